@@ -1,0 +1,70 @@
+// The framework's exceptions. Errors from files, archives, memory and device
+// contexts travel as these and are reported by the framework's sequences and
+// command dispatch, with the texts below.
+#pragma once
+
+#include "platform/framework/Types.h"
+
+class CException {
+public:
+    virtual ~CException() = default;
+    // The message shown to the user.
+    virtual CString GetErrorMessage() const = 0;
+};
+
+class CFileException : public CException {
+public:
+    enum Cause {
+        none, genericException, fileNotFound, badPath, tooManyOpenFiles, accessDenied,
+        invalidFile, removeCurrentDir, directoryFull, badSeek, hardIO, sharingViolation,
+        lockViolation, diskFull, endOfFile
+    };
+    CFileException(Cause cause, int osError, CString fileName)
+        : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName)) {}
+    // The cause's text with %1 replaced by the file name, or by "an unnamed
+    // file" when there is none, e.g. "Access to /tmp/a.zeb was denied."
+    CString GetErrorMessage() const override;
+    static Cause CauseFromErrno(int error);
+    [[noreturn]] static void ThrowErrno(int error, const CString& fileName);
+
+    Cause m_cause;
+    int m_lOsError;
+    CString m_strFileName;
+};
+
+class CArchiveException : public CException {
+public:
+    enum Cause { none, genericException, readOnly, endOfFile, writeOnly, badIndex, badClass, badSchema };
+    explicit CArchiveException(Cause cause, CString fileName = {})
+        : m_cause(cause), m_strFileName(std::move(fileName)) {}
+    // Format errors (end of file, bad index, class or schema) read
+    // "Unexpected file format."; the others the generic archive texts.
+    CString GetErrorMessage() const override;
+    bool IsFormatError() const;
+    Cause m_cause;
+    CString m_strFileName;
+};
+
+class CMemoryException : public CException {
+public:
+    CString GetErrorMessage() const override { return "Out of memory."; }
+};
+
+class CResourceException : public CException {
+public:
+    CString GetErrorMessage() const override { return "A required resource was unavailable."; }
+};
+
+// The format error the import reports: "%1 has a bad format." with %1
+// the file name, or "an unnamed file".
+class CFormatException : public CException {
+public:
+    explicit CFormatException(CString fileName = {}) : m_strFileName(std::move(fileName)) {}
+    CString GetErrorMessage() const override;
+    CString m_strFileName;
+};
+
+[[noreturn]] void AfxThrowMemoryException();
+[[noreturn]] void AfxThrowResourceException();
+[[noreturn]] void AfxThrowArchiveException(CArchiveException::Cause cause, const CString& fileName = {});
+[[noreturn]] void AfxThrowFileException(CFileException::Cause cause, int osError = 0, const CString& fileName = {});

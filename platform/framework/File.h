@@ -1,0 +1,64 @@
+// Files. CFile is a real file; CMemFile holds its bytes in memory (for the
+// clipboard's private form, for tests and for fuzzing).
+#pragma once
+
+#include <vector>
+
+#include "platform/framework/Exceptions.h"
+
+class CFile {
+public:
+    enum OpenFlags : UINT {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        shareExclusive = 0x0010,  // nobody else may open the file meanwhile
+        shareDenyWrite = 0x0020,  // others may read, not write
+        shareDenyNone = 0x0040,
+        modeCreate = 0x1000,      // create, or empty an existing file
+    };
+    enum SeekPosition { begin = 0, current = 1, end = 2 };
+
+    CFile() = default;
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+    virtual ~CFile();  // closes without reporting errors
+
+    // Opens the file; on failure answers FALSE and fills *error (when given)
+    // with the cause and the path. Sharing uses advisory locks (flock).
+    virtual BOOL Open(const CString& path, UINT flags, CFileException* error = nullptr);
+    virtual UINT Read(void* buffer, UINT count);          // fewer at the end; throws CFileException
+    virtual void Write(const void* buffer, UINT count);   // all or throws CFileException
+    virtual ULONGLONG Seek(LONG offset, UINT from);
+    virtual ULONGLONG GetPosition() const;
+    virtual ULONGLONG GetLength() const;
+    virtual void Flush();  // to the disk (fsync)
+    virtual void Close();  // throws on a failed close
+    virtual void Abort();  // closes, ignoring errors
+    const CString& GetFilePath() const { return m_strFileName; }
+    bool IsOpen() const { return m_fd >= 0; }
+
+protected:
+    int m_fd = -1;
+    CString m_strFileName;
+};
+
+class CMemFile : public CFile {
+public:
+    CMemFile() = default;
+    explicit CMemFile(std::vector<BYTE> bytes) : m_data(std::move(bytes)) {}
+    BOOL Open(const CString&, UINT, CFileException* = nullptr) override { return TRUE; }
+    UINT Read(void* buffer, UINT count) override;
+    void Write(const void* buffer, UINT count) override;
+    ULONGLONG Seek(LONG offset, UINT from) override;
+    ULONGLONG GetPosition() const override { return m_pos; }
+    ULONGLONG GetLength() const override { return m_data.size(); }
+    void Flush() override {}
+    void Close() override {}
+    void Abort() override {}
+    const std::vector<BYTE>& Data() const { return m_data; }
+
+private:
+    std::vector<BYTE> m_data;
+    std::size_t m_pos = 0;
+};
