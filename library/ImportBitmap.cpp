@@ -1,0 +1,3 @@
+#include "library/ZEBkitDoc.h"
+
+void CZEBkitDoc::OnFileImportBitmap() {}
