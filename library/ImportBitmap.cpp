@@ -1,3 +1,161 @@
-#include "library/ZEBkitDoc.h"
+#include "library/ImportBitmap.h"
 
-void CZEBkitDoc::OnFileImportBitmap() {}
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "library/BmpReader.h"
+#include "library/DisplayContext.h"
+#include "library/ZEBkitDoc.h"
+#include "platform/framework/File.h"
+#include "platform/framework/Prompt.h"
+
+namespace {
+
+// The whole file, read after its length is known; memory is taken only for
+// the bytes that are really there.
+std::vector<std::uint8_t> ReadWholeFile(CFile& file) {
+    std::vector<std::uint8_t> bytes;
+    try {
+        const ULONGLONG length = file.GetLength();
+        if (length > std::numeric_limits<std::size_t>::max()) AfxThrowMemoryException();
+        bytes.resize(std::size_t(length));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const UINT chunk = UINT(std::min<std::size_t>(bytes.size() - done, std::size_t(1) << 30));
+            const UINT got = file.Read(bytes.data() + done, chunk);
+            if (got == 0) break;  // shorter than it was a moment ago
+            done += got;
+        }
+        bytes.resize(done);
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
+    } catch (CFileException& e) {
+        // A failure at the device names no file.
+        e.m_strFileName.clear();
+        throw;
+    }
+    return bytes;
+}
+
+bmp::DecodedBitmap Decode(const std::vector<std::uint8_t>& bytes) {
+    try {
+        return bmp::DecodeBmp(bytes);
+    } catch (const bmp::BmpFormatError&) {
+        throw CFormatException();
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
+    }
+}
+
+// The first import gives the library its palette. FALSE: the display has no
+// palette, so there is none to create and nothing is imported.
+bool CreateLibraryPalette(CZEBkitDoc& doc, CMainWindowDC& dc, const bmp::DecodedBitmap& image) {
+    if ((dc.GetDeviceCaps(gdi::RASTERCAPS) & gdi::RC_PALETTE) == 0) return false;
+    if (image.trueColour) {
+        doc.m_palette.CreateHalftonePalette(&dc);
+    } else {
+        gdi::LOGPALETTE description;
+        description.palVersion = 0x300;
+        description.palNumEntries = gdi::WORD(image.colours.size());
+        for (std::size_t i = 0; i < image.colours.size(); ++i)
+            description.palPalEntry[i] = {image.colours[i].red, image.colours[i].green, image.colours[i].blue, 0};
+        // No palette made: the pixels go onto the display's default colours.
+        doc.m_palette.CreatePalette(&description);
+    }
+    return true;
+}
+
+// The device bitmap of the decoded pixels, mapped onto the palette realised
+// in dc: an 8-bit DIB whose 256-entry table is the file's colours followed by
+// zeros, or a 32-bit DIB; both top-down.
+gdi::HBITMAP Convert(CMainWindowDC& dc, const bmp::DecodedBitmap& image) {
+    auto info = std::make_unique<gdi::BITMAPINFO>();
+    gdi::BITMAPINFOHEADER& header = info->bmiHeader;
+    header.biSize = 40;
+    header.biWidth = image.width;
+    header.biHeight = -image.height;
+    header.biPlanes = 1;
+    header.biCompression = gdi::BI_RGB;
+    const void* bits;
+    if (image.trueColour) {
+        header.biBitCount = 32;
+        header.biSizeImage = gdi::DWORD(image.rgb.size() * 4);
+        bits = image.rgb.data();
+    } else {
+        header.biBitCount = 8;
+        header.biSizeImage = gdi::DWORD(image.indices.size());
+        for (std::size_t k = 0; k < image.colours.size() && k < 256; ++k)
+            info->bmiColors[k] = {image.colours[k].blue, image.colours[k].green, image.colours[k].red, 0};
+        bits = image.indices.data();
+    }
+    gdi::HBITMAP bitmap = gdi::CreateDIBitmap(dc, &header, gdi::CBM_INIT, bits, info.get(), gdi::DIB_RGB_COLORS);
+    if (!bitmap) throw CFormatException();
+    return bitmap;
+}
+
+// Repaints the main window's client area without erasing it.
+void InvalidateMainWindow() {
+    // The editor's window is reached through the framework once it offers
+    // one; headless there is nothing to repaint.
+}
+
+UINT IconFor(const CException& e) {
+    if (dynamic_cast<const CMemoryException*>(&e)) return MB_ICONEXCLAMATION | MB_SYSTEMMODAL;
+    return MB_ICONSTOP;
+}
+
+}  // namespace
+
+BOOL ImportBitmapFile(CZEBkitDoc& doc, const CString& path) {
+    CFile file;
+    CFileException error(CFileException::none, 0, path);
+    if (!file.Open(path, CFile::modeRead | CFile::shareExclusive, &error)) throw error;
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(file);
+    const bmp::DecodedBitmap image = Decode(bytes);
+
+    CMainWindowDC dc;
+    if (!doc.GetLibraryPalette() && !CreateLibraryPalette(doc, dc, image)) return FALSE;
+
+    gdi::HBITMAP bitmap;
+    {
+        CForegroundPalette selected(dc, doc.GetLibraryPalette());
+        bitmap = Convert(dc, image);
+    }
+    auto entry = std::make_unique<gdi::CBitmap>();
+    entry->Attach(bitmap);
+    doc.m_bitmaps.Add(entry.get());
+    entry.release();
+
+    doc.SetModifiedFlag(TRUE);
+    doc.UpdateAllViews(nullptr);
+    InvalidateMainWindow();
+    return TRUE;
+}
+
+void CZEBkitDoc::OnFileImportBitmap() {
+    FileDialogRequest request;
+    request.open = true;
+    request.title = "Open";
+    request.filters = {{"Bitmap Files (*.bmp)", "*.bmp"}, {"All files (*.*)", "*.*"}};
+    request.selectedFilter = 0;
+    request.initialName = "*.bmp";
+    request.defaultExtension = "bmp";
+    request.fileMustExist = true;
+    request.allowMultiple = true;
+    const FileDialogResult chosen = AfxFileDialog(request);
+    if (!chosen.ok) return;
+
+    // Each file is an import of its own: a failure is reported and the next
+    // file still goes in.
+    for (const CString& path : chosen.paths) {
+        try {
+            ImportBitmapFile(*this, path);
+        } catch (const CException& e) {
+            AfxMessageBox(e.GetErrorMessage(), IconFor(e));
+        } catch (const std::bad_alloc&) {
+            AfxMessageBox(CMemoryException().GetErrorMessage(), MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
+        }
+    }
+}

@@ -1,0 +1,17 @@
+// Importing bitmap files into the library: one file per call, used by the
+// import command and by zebtool.
+#pragma once
+
+#include "platform/framework/Types.h"
+
+class CZEBkitDoc;
+
+// Imports one bitmap file as the new last entry of the library. The first
+// import into a library without palette creates the palette from the file's
+// colours (the halftone palette for true-colour files). Answers FALSE, with
+// nothing changed, when the library has no palette and the display does not
+// work through one. Raises CFileException (open or read), CFormatException
+// (a file that is not a readable bitmap, or a failed conversion),
+// CMemoryException and CResourceException. A palette created by an import
+// that then fails stays.
+BOOL ImportBitmapFile(CZEBkitDoc& doc, const CString& path);
