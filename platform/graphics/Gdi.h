@@ -121,6 +121,13 @@ constexpr int SIZEPALETTE = 104;
 constexpr int HORZRES = 8;
 constexpr int VERTRES = 10;
 constexpr COLORREF COLOR_WINDOW_RGB = RGB(255, 255, 255);  // the view's background
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+constexpr int RC_BITBLT = 0x0001;
+constexpr int RGN_ERROR = 0;  // region answers of the clipping calls
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+constexpr int SCREEN_WIDTH = 1920;  // HORZRES and VERTRES of the display
+constexpr int SCREEN_HEIGHT = 1080;
 
 // Logical palettes.
 HPALETTE CreatePalette(const LOGPALETTE* description);  // null unless version 0x300 and 1..256 entries
@@ -140,8 +147,8 @@ int GetDeviceCaps(HDC dc, int index);
 UINT GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY* out);
 HPALETTE GetStockPalette();  // DEFAULT_PALETTE: the 20 standard colours at slots 0-9 and 246-255
 
-// Logical coordinates of a context: device = logical - viewport origin shift.
-// (A scrolled view sets the origin to minus the scroll position.)
+// Logical coordinates of a context: device = logical + viewport origin.
+// (A view scrolled by (sx, sy) sets the origin to (-sx, -sy).)
 BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
 BOOL GetViewportOrgEx(HDC dc, POINT* out);
 BOOL DPtoLP(HDC dc, POINT* points, int count);
@@ -149,6 +156,9 @@ BOOL LPtoDP(HDC dc, POINT* points, int count);
 // Clipping, in logical coordinates; a new context clips to its surface.
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 int GetClipBox(HDC dc, RECT* out);
+int SelectClipRgn(HDC dc, std::nullptr_t);  // drops the clip: the context clips to its surface again
+HBITMAP GetCurrentBitmap(HDC dc);   // the bitmap selected into a memory context
+HPALETTE GetCurrentPalette(HDC dc);
 
 // Device bitmaps: 1, 8 (the display's format) or 32 bits per pixel, one plane.
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
@@ -185,5 +195,8 @@ void SetPaletteDisplay(bool paletteDisplay);  // tests: a display without RC_PAL
 // Null for invalid handles. Valid until the bitmap is destroyed.
 const BYTE* BitmapData(HBITMAP bitmap);
 BYTE* BitmapData(HBITMAP bitmap, bool forWriting);
+// The display's colour table as 256 values 0x00RRGGBB (slot order). Valid for
+// the whole run; changes when a palette is realised.
+const DWORD* DisplayTable();
 
 }  // namespace gdi

@@ -1,0 +1,206 @@
+// Block transfers between surfaces of 1, 8 and 32 bits per pixel, solid
+// fills and pixel reads. Colours of 8-bit pixels come from the display's
+// colour table at the time of the call.
+#include "platform/graphics/DisplayState.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cstdint>
+
+namespace gdi {
+
+using namespace detail;
+
+namespace {
+
+DWORD load(const BitmapObject& b, int x, int y) {
+    const BYTE* row = b.bits.data() + std::size_t(y) * b.widthBytes;
+    switch (b.bitsPerPixel) {
+        case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+        case 8: return row[x];
+        default: {
+            const BYTE* p = row + std::size_t(x) * 4;
+            return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16;
+        }
+    }
+}
+
+void store(BitmapObject& b, int x, int y, DWORD v) {
+    BYTE* row = b.bits.data() + std::size_t(y) * b.widthBytes;
+    switch (b.bitsPerPixel) {
+        case 1: {
+            BYTE mask = BYTE(0x80 >> (x & 7));
+            row[x >> 3] = BYTE((row[x >> 3] & ~mask) | (v & 1 ? mask : 0));
+            break;
+        }
+        case 8: row[x] = BYTE(v); break;
+        default: {
+            BYTE* p = row + std::size_t(x) * 4;
+            p[0] = BYTE(v);
+            p[1] = BYTE(v >> 8);
+            p[2] = BYTE(v >> 16);
+            p[3] = 0;
+        }
+    }
+}
+
+// 1 (white) or 0 (black), whichever is nearer; ties to black.
+DWORD monoOf(DWORD rgb) { return distance(rgb, 0xFFFFFF) < distance(rgb, 0) ? 1 : 0; }
+
+// Maps pixel values of one depth to another, caching what it computed.
+class Converter {
+public:
+    Converter(int from, int to) : m_from(from), m_to(to) {
+        const auto& table = display().table;
+        if (from == 8 && to == 1)
+            for (int i = 0; i < 256; ++i) m_lut[i] = monoOf(table[i]);
+        if (from == 1 && to == 8) {
+            ColourSet set = displaySet();
+            m_lut[0] = DWORD(nearestInSet(set, 0x000000, -1));
+            m_lut[1] = DWORD(nearestInSet(set, 0xFFFFFF, -1));
+        }
+    }
+    DWORD operator()(DWORD v) {
+        if (m_from == m_to) return v;
+        switch (m_from * 100 + m_to) {
+            case 832: return display().table[v & 0xFF];
+            case 132: return v ? 0xFFFFFF : 0;
+            case 801:
+            case 108: return m_lut[v & 0xFF];
+            case 3201: return monoOf(v);
+            default: {  // 32 -> 8
+                auto [it, fresh] = m_cache.try_emplace(v, 0);
+                if (fresh) {
+                    if (!m_haveSet) {
+                        m_set = displaySet();
+                        m_haveSet = true;
+                    }
+                    it->second = BYTE(nearestInSet(m_set, v, -1));
+                }
+                return it->second;
+            }
+        }
+    }
+
+private:
+    int m_from, m_to;
+    DWORD m_lut[256] = {};
+    std::unordered_map<DWORD, BYTE> m_cache;
+    ColourSet m_set;
+    bool m_haveSet = false;
+};
+
+BitmapObject* selectedBitmap(const DcObject& dc) {
+    if (!dc.memory) return nullptr;
+    auto it = display().objects.find(dc.bitmap);
+    return it == display().objects.end() ? nullptr : &std::get<BitmapObject>(it->second.data);
+}
+
+}  // namespace
+
+BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
+    DcObject* d = findDc(dst.id);
+    DcObject* s = findDc(src.id);
+    if (!d || !s || width < 0 || height < 0) return FALSE;
+    if (rop != SRCCOPY && rop != SRCINVERT) return FALSE;
+    BitmapObject* source = selectedBitmap(*s);
+    if (!source) return FALSE;  // the screen cannot be read back
+    BitmapObject* target = selectedBitmap(*d);
+    if (!target) return TRUE;  // the screen has no pixels: output is discarded
+
+    // Device coordinates, then the pixel range i, j of the request that lies
+    // inside the destination clip and inside the source surface.
+    long long dx = (long long)x + d->origin.x, dy = (long long)y + d->origin.y;
+    long long sx = (long long)xSrc + s->origin.x, sy = (long long)ySrc + s->origin.y;
+    RECT clip = clipRect(*d);
+    long long i0 = std::max({0LL, clip.left - dx, -sx});
+    long long i1 = std::min({(long long)width, clip.right - dx, source->width - sx});
+    long long j0 = std::max({0LL, clip.top - dy, -sy});
+    long long j1 = std::min({(long long)height, clip.bottom - dy, source->height - sy});
+    if (i0 >= i1 || j0 >= j1) return TRUE;
+
+    // A blit within one bitmap reads from a copy so that overlapping areas work.
+    BitmapObject copy;
+    if (source == target) {
+        copy = *source;
+        source = &copy;
+    }
+    bool invert = rop == SRCINVERT;
+    int n = int(i1 - i0);
+    int from = source->bitsPerPixel, to = target->bitsPerPixel;
+    if (from == 8 && to == 32) {
+        // The paint path: every entry of the strip goes through here.
+        const DWORD* table = display().table.data();
+        for (long long j = j0; j < j1; ++j) {
+            const BYTE* p = source->bits.data() + std::size_t(sy + j) * source->widthBytes + (sx + i0);
+            BYTE* o = target->bits.data() + std::size_t(dy + j) * target->widthBytes + std::size_t(dx + i0) * 4;
+            for (int k = 0; k < n; ++k, o += 4) {
+                DWORD c = table[p[k]];
+                if (invert) c ^= DWORD(o[0]) | DWORD(o[1]) << 8 | DWORD(o[2]) << 16;
+                o[0] = BYTE(c);
+                o[1] = BYTE(c >> 8);
+                o[2] = BYTE(c >> 16);
+                o[3] = 0;
+            }
+        }
+    } else if (from == to && to != 1) {
+        std::size_t bytes = std::size_t(to / 8);
+        for (long long j = j0; j < j1; ++j) {
+            const BYTE* p = source->bits.data() + std::size_t(sy + j) * source->widthBytes + std::size_t(sx + i0) * bytes;
+            BYTE* o = target->bits.data() + std::size_t(dy + j) * target->widthBytes + std::size_t(dx + i0) * bytes;
+            if (invert)
+                for (std::size_t k = 0; k < std::size_t(n) * bytes; ++k) o[k] ^= p[k];
+            else
+                std::memcpy(o, p, std::size_t(n) * bytes);
+        }
+    } else {
+        Converter convert(from, to);
+        for (long long j = j0; j < j1; ++j)
+            for (long long i = i0; i < i1; ++i) {
+                DWORD v = convert(load(*source, int(sx + i), int(sy + j)));
+                int tx = int(dx + i), ty = int(dy + j);
+                if (invert) v ^= load(*target, tx, ty);
+                store(*target, tx, ty, v);
+            }
+    }
+    return TRUE;
+}
+
+BOOL FillSolidRect(HDC dc, const RECT* rect, COLORREF colour) {
+    DcObject* d = findDc(dc.id);
+    if (!d || !rect) return FALSE;
+    BitmapObject* target = selectedBitmap(*d);
+    if (!target) return d->memory ? FALSE : TRUE;
+    RECT device{LONG(std::clamp<long long>((long long)rect->left + d->origin.x, INT32_MIN, INT32_MAX)),
+                LONG(std::clamp<long long>((long long)rect->top + d->origin.y, INT32_MIN, INT32_MAX)),
+                LONG(std::clamp<long long>((long long)rect->right + d->origin.x, INT32_MIN, INT32_MAX)),
+                LONG(std::clamp<long long>((long long)rect->bottom + d->origin.y, INT32_MIN, INT32_MAX))};
+    RECT clip = clipRect(*d), area;
+    if (!IntersectRect(&area, &device, &clip)) return TRUE;
+    DWORD rgb = rgbOf(colour);
+    DWORD v = rgb;
+    if (target->bitsPerPixel == 8) v = DWORD(nearestInSet(displaySet(), rgb, -1));
+    if (target->bitsPerPixel == 1) v = monoOf(rgb);
+    for (int yy = area.top; yy < area.bottom; ++yy)
+        for (int xx = area.left; xx < area.right; ++xx) store(*target, xx, yy, v);
+    return TRUE;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+    DcObject* d = findDc(dc.id);
+    if (!d) return CLR_INVALID;
+    BitmapObject* b = selectedBitmap(*d);
+    if (!b) return CLR_INVALID;
+    POINT p{LONG((long long)x + d->origin.x), LONG((long long)y + d->origin.y)};
+    RECT clip = clipRect(*d);
+    if ((long long)x + d->origin.x != p.x || (long long)y + d->origin.y != p.y || !PtInRect(&clip, p))
+        return CLR_INVALID;
+    DWORD v = load(*b, p.x, p.y);
+    switch (b->bitsPerPixel) {
+        case 1: return v ? RGB(255, 255, 255) : RGB(0, 0, 0);
+        case 8: return colorrefOf(display().table[v]);
+        default: return colorrefOf(v);
+    }
+}
+
+}  // namespace gdi

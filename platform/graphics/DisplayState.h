@@ -1,0 +1,108 @@
+// Internal state of the palette display: the object table behind the handles,
+// the colour table, and helpers shared by the display's source files.
+// Everything runs on the one user-interface thread; nothing here is locked.
+#pragma once
+
+#include "platform/graphics/Gdi.h"
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace gdi::detail {
+
+// Pixel storage of a device bitmap, exactly as GetBitmapBits hands it out:
+// rows top-down, widthBytes long.
+//   1 bpp: bit 7 of a byte is the leftmost pixel; widthBytes = ((w + 15) / 16) * 2
+//   8 bpp: one slot index per byte;              widthBytes = (w + 1) & ~1
+//  32 bpp: 0x00RRGGBB little-endian (B, G, R, 0); widthBytes = 4 * w
+struct BitmapObject {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 8;
+    LONG widthBytes = 0;
+    std::vector<BYTE> bits;
+    std::uint32_t selectedIn = 0;  // the memory context holding it, 0 for none
+};
+
+struct PaletteObject {
+    std::vector<PALETTEENTRY> entries;
+};
+
+struct DcObject {
+    bool memory = false;          // false: the screen, which has no pixels of its own
+    std::uint32_t bitmap = 0;     // selected bitmap (memory contexts)
+    std::uint32_t palette = 0;    // selected palette
+    bool background = false;      // the palette was selected with force-background
+    POINT origin;                 // viewport origin: device = logical + origin
+    bool clipped = false;
+    RECT clip;                    // device coordinates, valid when clipped
+};
+
+struct Object {
+    ObjectKind kind;
+    bool stock = false;
+    std::variant<BitmapObject, PaletteObject, DcObject> data;
+};
+
+struct Display {
+    Display();
+    std::unordered_map<std::uint32_t, Object> objects;
+    std::uint32_t nextId = 1;
+    std::array<DWORD, 256> table{};  // 0x00RRGGBB per slot
+    bool paletteDisplay = true;
+    std::array<std::size_t, 3> live{};
+    std::size_t invalidUses = 0;
+    std::uint32_t stockPalette = 0;
+    std::uint32_t stockBitmap = 0;
+};
+
+Display& display();
+
+// Handle look-up. A null id answers null silently; a dead or foreign id
+// answers null and is counted as an invalid use.
+Object* find(std::uint32_t id, ObjectKind kind);
+BitmapObject* findBitmap(std::uint32_t id);
+PaletteObject* findPalette(std::uint32_t id);
+DcObject* findDc(std::uint32_t id);
+void countInvalid();
+// Adds an object and answers its new id, or 0 when ids are exhausted.
+std::uint32_t add(Object object);
+void remove(std::uint32_t id);
+
+// Colours.
+std::array<PALETTEENTRY, 256> halftoneEntries();
+std::array<PALETTEENTRY, 20> standardEntries();
+int standardSlot(int entry);  // slot of entry j of the default palette
+inline DWORD rgbOf(const PALETTEENTRY& e) {
+    return DWORD(e.peRed) << 16 | DWORD(e.peGreen) << 8 | e.peBlue;
+}
+inline DWORD rgbOf(COLORREF c) {
+    return DWORD(GetRValue(c)) << 16 | DWORD(GetGValue(c)) << 8 | GetBValue(c);
+}
+inline COLORREF colorrefOf(DWORD rgb) { return RGB(BYTE(rgb >> 16), BYTE(rgb >> 8), BYTE(rgb)); }
+
+// Candidate colours for mapping: slots in ascending order with their colours.
+struct ColourSet {
+    int count = 0;
+    std::array<int, 256> slot{};
+    std::array<DWORD, 256> rgb{};
+};
+ColourSet displaySet();                       // all 256 slots of the colour table
+ColourSet paletteSet(const DcObject* dc);     // the palette selected in dc (default when none)
+// The nearest rule over a set: the own slot when it holds the colour exactly
+// (ownSlot -1 skips that), else smallest squared distance, ties to the lowest slot.
+int nearestInSet(const ColourSet& set, DWORD rgb, int ownSlot);
+int distance(DWORD a, DWORD b);  // squared RGB distance
+
+// Device rectangles of a context: its surface, and the surface cut to its clip.
+RECT surfaceRect(const DcObject& dc);
+RECT clipRect(const DcObject& dc);
+
+// Creates a zeroed bitmap object, or answers false for refused sizes.
+bool makeBitmap(int width, int height, int bitsPerPixel, BitmapObject& out);
+LONG rowBytes(int width, int bitsPerPixel);
+
+}  // namespace gdi::detail
