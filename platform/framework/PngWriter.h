@@ -1,0 +1,28 @@
+// Writes PNG images: true colour with alpha, or indexed with a palette. The
+// pixel data is stored, not compressed, which keeps the writer tiny and its
+// output the same byte for byte for the same pixels.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace png {
+
+// Images whose filtered pixel data would exceed this are refused.
+constexpr std::uint64_t kMaxRawBytes = 256u * 1024 * 1024;
+
+// rgba: width * height pixels, 4 bytes each (red, green, blue, alpha), top row
+// first. Empty result when a size is 0 or the buffer does not match.
+std::vector<std::uint8_t> EncodeRgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
+
+// indices: width * height bytes, top row first; paletteRgb: 3 bytes per colour,
+// 1 to 256 colours. Empty result on a size mismatch or an index outside the palette.
+std::vector<std::uint8_t> EncodeIndexed(std::uint32_t width, std::uint32_t height,
+                                        std::span<const std::uint8_t> indices,
+                                        std::span<const std::uint8_t> paletteRgb);
+
+std::uint32_t Crc32(std::span<const std::uint8_t> data);
+std::uint32_t Adler32(std::span<const std::uint8_t> data);
+
+}  // namespace png
