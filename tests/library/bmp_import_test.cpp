@@ -1,0 +1,295 @@
+// The import of bitmap files into the library, through ImportBitmapFile and
+// through the command with the file dialog and the message box answered here.
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "library/ImportBitmap.h"
+#include "library/ZEBkitDoc.h"
+#include "platform/framework/File.h"
+#include "platform/framework/Prompt.h"
+#include "tests/library/LibraryFixture.h"
+#include "tests/library/bmp_builder.h"
+
+using namespace bmptest;
+using libtest::PixelsOf;
+using libtest::SizeOf;
+
+namespace {
+
+struct Message {
+    CString text;
+    UINT type;
+};
+
+std::vector<gdi::PALETTEENTRY> EntriesOf(gdi::CPalette* palette) {
+    std::vector<gdi::PALETTEENTRY> entries(std::size_t(palette->GetEntryCount()));
+    gdi::GetPaletteEntries(*palette, 0, gdi::UINT(entries.size()), entries.data());
+    return entries;
+}
+
+bool Same(const gdi::PALETTEENTRY& e, const Colour& c) {
+    return e.peRed == c.red && e.peGreen == c.green && e.peBlue == c.blue;
+}
+
+// Distinct colours, so that every pixel maps back to its own index.
+std::vector<Colour> Distinct(int n, int seed = 0) {
+    std::vector<Colour> c;
+    for (int i = 0; i < n; ++i)
+        c.push_back({std::uint8_t(i + seed), std::uint8_t(255 - i), std::uint8_t((i * 37 + seed) & 0xFF)});
+    return c;
+}
+
+BmpSpec EightBit(int width, const std::vector<Bytes>& rows, std::vector<Colour> colours, bool declareCount) {
+    BmpSpec s;
+    s.width = width;
+    s.height = int(rows.size());
+    s.clrUsed = declareCount ? std::uint32_t(colours.size()) : 0;
+    s.colours = std::move(colours);
+    s.pixels = Rows8(width, rows);
+    return s;
+}
+
+Bytes Flatten(const std::vector<Bytes>& rows) {
+    Bytes out;
+    for (const Bytes& r : rows) out.insert(out.end(), r.begin(), r.end());
+    return out;
+}
+
+const std::vector<Bytes> kFiveByTwo = {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}};
+
+class BmpImport : public libtest::LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        SetMessageBoxHandler([this](const CString& text, UINT type) {
+            m_boxes.push_back({text, type});
+            return IDOK;
+        });
+        m_previousDialog = SetFileDialogHandler([this](const FileDialogRequest& request) {
+            m_requests.push_back(request);
+            return m_answer;
+        });
+    }
+    void TearDown() override {
+        SetFileDialogHandler(m_previousDialog);
+        LibraryTest::TearDown();
+    }
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        std::string path = Path(name).string();
+        WriteFile(path, bytes);
+        return path;
+    }
+    void Choose(std::vector<CString> paths) { m_answer = {true, std::move(paths)}; }
+    gdi::HBITMAP Entry(int i) { return doc.m_bitmaps[i]->GetSafeHandle(); }
+    void ExpectNoLeaks() {
+        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::DC), m_liveDCs);
+        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap), m_liveBitmaps + std::size_t(doc.m_bitmaps.GetSize()));
+    }
+
+    CZEBkitDoc doc;
+    std::vector<Message> m_boxes;
+    std::vector<FileDialogRequest> m_requests;
+    FileDialogResult m_answer;
+    FileDialogHandler m_previousDialog;
+};
+
+}  // namespace
+
+TEST_F(BmpImport, FirstImportOf256ColoursGivesThePaletteAndThePixels) {
+    const auto colours = Distinct(256);
+    std::string path = Write("a.bmp", BuildBmp(EightBit(5, kFiveByTwo, colours, false)));
+    ASSERT_TRUE(ImportBitmapFile(doc, path));
+
+    ASSERT_EQ(doc.m_bitmaps.GetSize(), 1);
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_NE(doc.GetLibraryPalette(), nullptr);
+    auto entries = EntriesOf(doc.GetLibraryPalette());
+    ASSERT_EQ(entries.size(), 256u);
+    for (int k = 0; k < 256; ++k) EXPECT_TRUE(Same(entries[k], colours[k])) << k;
+    EXPECT_EQ(SizeOf(Entry(0)).cx, 5);
+    EXPECT_EQ(SizeOf(Entry(0)).cy, 2);
+    EXPECT_EQ(PixelsOf(Entry(0)), Flatten(kFiveByTwo));
+    ExpectNoLeaks();
+}
+
+TEST_F(BmpImport, SixteenColoursGiveASixteenEntryPalette) {
+    const auto colours = Distinct(16, 3);
+    ASSERT_TRUE(ImportBitmapFile(doc, Write("a.bmp", BuildBmp(EightBit(5, kFiveByTwo, colours, true)))));
+    auto entries = EntriesOf(doc.GetLibraryPalette());
+    ASSERT_EQ(entries.size(), 16u);
+    for (int k = 0; k < 16; ++k) EXPECT_TRUE(Same(entries[k], colours[k])) << k;
+    EXPECT_EQ(PixelsOf(Entry(0)), Flatten(kFiveByTwo));
+}
+
+TEST_F(BmpImport, TrueColourFirstImportGivesTheHalftonePalette) {
+    BmpSpec s;
+    s.width = 1;
+    s.height = 1;
+    s.bitCount = 24;
+    s.pixels = {0, 0, 255, 0};  // red
+    ASSERT_TRUE(ImportBitmapFile(doc, Write("a.bmp", BuildBmp(s))));
+    gdi::CPalette halftone;
+    halftone.Attach(gdi::CreateHalftonePalette(nullptr));
+    auto want = EntriesOf(&halftone);
+    auto got = EntriesOf(doc.GetLibraryPalette());
+    ASSERT_EQ(got.size(), 256u);
+    for (int k = 0; k < 256; ++k)
+        EXPECT_TRUE(got[k].peRed == want[k].peRed && got[k].peGreen == want[k].peGreen &&
+                    got[k].peBlue == want[k].peBlue) << k;
+    const int red = gdi::NearestColour(want.data(), 256, gdi::RGB(255, 0, 0), -1);
+    EXPECT_EQ(PixelsOf(Entry(0)), (Bytes{std::uint8_t(red)}));
+}
+
+TEST_F(BmpImport, LaterImportKeepsThePaletteAndMapsToNearest) {
+    const auto first = Distinct(16);
+    ASSERT_TRUE(ImportBitmapFile(doc, Write("a.bmp", BuildBmp(EightBit(5, kFiveByTwo, first, true)))));
+    const gdi::HPALETTE palette = *doc.GetLibraryPalette();
+
+    std::vector<Colour> second = {{250, 0, 0}, {0, 250, 0}, first[7]};
+    const std::vector<Bytes> rows = {{0, 1, 2}};
+    ASSERT_TRUE(ImportBitmapFile(doc, Write("b.bmp", BuildBmp(EightBit(3, rows, second, true)))));
+
+    EXPECT_EQ(doc.GetLibraryPalette()->GetSafeHandle(), palette);
+    auto entries = EntriesOf(doc.GetLibraryPalette());
+    ASSERT_EQ(entries.size(), 16u);
+    Bytes want;
+    for (const Colour& c : second)
+        want.push_back(std::uint8_t(gdi::NearestColour(entries.data(), 16, gdi::RGB(c.red, c.green, c.blue), -1)));
+    EXPECT_EQ(want[2], 7);
+    EXPECT_EQ(PixelsOf(Entry(1)), want);
+    EXPECT_EQ(doc.m_bitmaps.GetSize(), 2);
+}
+
+// Layouts the reader decodes import as the same picture.
+TEST_F(BmpImport, OtherLayoutsImportTheSamePixels) {
+    const std::vector<Bytes> rows = {{1, 0, 2, 2}, {3, 3, 3, 1}};
+    const auto colours = Distinct(4);
+    ASSERT_TRUE(ImportBitmapFile(doc, Write("plain.bmp", BuildBmp(EightBit(4, rows, colours, true)))));
+
+    BmpSpec topDown = EightBit(4, rows, colours, true);
+    topDown.height = -2;
+    topDown.pixels = Rows8(4, rows, false);
+    BmpSpec rle = EightBit(4, rows, colours, true);
+    rle.compression = 1;
+    rle.pixels = {3, 3, 1, 1, 0, 0, 1, 1, 1, 0, 2, 2, 0, 1};
+    BmpSpec four = EightBit(4, rows, colours, true);
+    four.bitCount = 4;
+    four.pixels = {0x33, 0x31, 0, 0, 0x10, 0x22, 0, 0};
+    BmpSpec core = EightBit(4, rows, Distinct(256), false);
+    core.headerSize = 12;
+    for (const BmpSpec* s : {&topDown, &rle, &four}) {
+        ASSERT_TRUE(ImportBitmapFile(doc, Write("other.bmp", BuildBmp(*s))));
+        EXPECT_EQ(PixelsOf(Entry(int(doc.m_bitmaps.GetSize()) - 1)), Flatten(rows));
+    }
+    ASSERT_TRUE(ImportBitmapFile(doc, Write("core.bmp", BuildBmp(core))));
+    // Core colours 0..3 equal the library's first four, so the indices stay.
+    EXPECT_EQ(PixelsOf(Entry(4)), Flatten(rows));
+}
+
+TEST_F(BmpImport, DisplayWithoutPaletteEndsSilentlyOnlyWhenAPaletteIsNeeded) {
+    const std::string path = Write("a.bmp", BuildBmp(EightBit(5, kFiveByTwo, Distinct(16), true)));
+    gdi::SetPaletteDisplay(false);
+    Choose({path});
+    doc.OnFileImportBitmap();
+    EXPECT_EQ(doc.m_bitmaps.GetSize(), 0);
+    EXPECT_EQ(doc.GetLibraryPalette(), nullptr);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_TRUE(m_boxes.empty());
+
+    gdi::SetPaletteDisplay(true);
+    ASSERT_TRUE(ImportBitmapFile(doc, path));
+    gdi::SetPaletteDisplay(false);
+    EXPECT_TRUE(ImportBitmapFile(doc, path));
+    EXPECT_EQ(doc.m_bitmaps.GetSize(), 2);
+    ExpectNoLeaks();
+}
+
+TEST_F(BmpImport, CommandAsksForBitmapFilesAndImportsThemInOrder) {
+    const std::string a = Write("a.bmp", BuildBmp(EightBit(5, kFiveByTwo, Distinct(16), true)));
+    const std::string b = Write("b.bmp", BuildBmp(EightBit(3, {{2, 1, 0}}, Distinct(16), true)));
+    Choose({a, b});
+    doc.OnFileImportBitmap();
+
+    ASSERT_EQ(m_requests.size(), 1u);
+    const FileDialogRequest& r = m_requests[0];
+    EXPECT_TRUE(r.open);
+    EXPECT_EQ(r.filters, (std::vector<std::pair<CString, CString>>{{"Bitmap Files (*.bmp)", "*.bmp"},
+                                                                    {"All files (*.*)", "*.*"}}));
+    EXPECT_EQ(r.selectedFilter, 0);
+    EXPECT_EQ(r.initialName, "*.bmp");
+    EXPECT_EQ(r.defaultExtension, "bmp");
+    EXPECT_TRUE(r.fileMustExist);
+    EXPECT_TRUE(r.allowMultiple);
+    EXPECT_FALSE(r.hideReadOnly);
+
+    ASSERT_EQ(doc.m_bitmaps.GetSize(), 2);
+    EXPECT_EQ(SizeOf(Entry(0)).cx, 5);
+    EXPECT_EQ(PixelsOf(Entry(1)), (Bytes{2, 1, 0}));
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(BmpImport, CancelledDialogChangesNothing) {
+    m_answer = {};
+    doc.OnFileImportBitmap();
+    EXPECT_EQ(doc.m_bitmaps.GetSize(), 0);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(BmpImport, FailuresAreReportedPerFileAndTheOthersGoIn) {
+    const std::string good = Write("good.bmp", BuildBmp(EightBit(5, kFiveByTwo, Distinct(16), true)));
+    Bytes cut = BuildBmp(EightBit(5, kFiveByTwo, Distinct(16), true));
+    cut.resize(100);
+    const std::string bad = Write("bad.bmp", cut);
+    const std::string missing = Path("missing.bmp").string();
+    Choose({bad, missing, good});
+    doc.OnFileImportBitmap();
+
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[0].text, "an unnamed file has a bad format.");
+    EXPECT_EQ(m_boxes[0].type, MB_ICONSTOP);
+    EXPECT_EQ(m_boxes[1].text, missing + " was not found.");
+    EXPECT_EQ(m_boxes[1].type, MB_ICONSTOP);
+    EXPECT_EQ(doc.m_bitmaps.GetSize(), 1);
+    ExpectNoLeaks();
+}
+
+TEST_F(BmpImport, FailedImportLeavesTheLibraryAsItWas) {
+    BmpSpec s = EightBit(5, {{0, 12, 13, 1, 1}}, Distinct(13), true);  // index 13 of 13 colours
+    const std::string path = Write("bad.bmp", BuildBmp(s));
+    EXPECT_THROW(ImportBitmapFile(doc, path), CFormatException);
+    EXPECT_EQ(doc.m_bitmaps.GetSize(), 0);
+    EXPECT_EQ(doc.GetLibraryPalette(), nullptr);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Palette), m_livePalettes);
+    ExpectNoLeaks();
+}
+
+TEST_F(BmpImport, FileHeldOpenElsewhereIsASharingViolation) {
+    const std::string path = Write("a.bmp", BuildBmp(EightBit(5, kFiveByTwo, Distinct(16), true)));
+    CFile other;
+    ASSERT_TRUE(other.Open(path, CFile::modeRead | CFile::shareExclusive));
+    Choose({path});
+    doc.OnFileImportBitmap();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, "A sharing violation occurred while accessing " + path + ".");
+    EXPECT_EQ(m_boxes[0].type, MB_ICONSTOP);
+    EXPECT_EQ(doc.m_bitmaps.GetSize(), 0);
+}
+
+TEST_F(BmpImport, UnreadableFileIsAccessDenied) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    const std::string path = Write("a.bmp", BuildBmp(EightBit(5, kFiveByTwo, Distinct(16), true)));
+    ::chmod(path.c_str(), 0);
+    try {
+        ImportBitmapFile(doc, path);
+        ADD_FAILURE() << "imported";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.GetErrorMessage(), "Access to " + path + " was denied.");
+    }
+}
