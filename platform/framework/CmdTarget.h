@@ -44,6 +44,10 @@ const CRuntimeClass* AbstractClass(const char* name) {
 
 // Enabling of a command: the menu item, or the check made before a command
 // from a menu or an accelerator runs.
+class CMenu;
+class CWnd;
+class CCmdTarget;
+
 class CCmdUI {
 public:
     virtual ~CCmdUI() = default;
@@ -56,6 +60,20 @@ public:
     int m_nCheck = 0;
     CString m_strText;
     bool m_bTextChanged = false;
+
+    // Where the item lives: a menu item (m_pMenu, m_nIndex; m_nIndexMax is
+    // the item count, adjusted by handlers that insert or remove items) or
+    // a bar pane (m_pOther).
+    CMenu* m_pMenu = nullptr;
+    CMenu* m_pSubMenu = nullptr;
+    UINT m_nIndex = 0;
+    UINT m_nIndexMax = 0;
+    CWnd* m_pOther = nullptr;
+
+    // Asks target's enabling handler (along its route); without one, and
+    // when disableIfNoHandler, enables the item iff the route has a handler.
+    // Answers whether an enabling handler ran.
+    BOOL DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler);
 };
 
 // Notification codes of OnCmdMsg.

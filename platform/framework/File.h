@@ -37,6 +37,9 @@ public:
     virtual void Abort();  // closes, ignoring errors
     const CString& GetFilePath() const { return m_strFileName; }
     bool IsOpen() const { return m_fd >= 0; }
+    // Takes over an open descriptor; errors then name the file as path.
+    void Attach(int fd, const CString& path);
+    int GetDescriptor() const { return m_fd; }
 
 protected:
     int m_fd = -1;

@@ -1,0 +1,114 @@
+#include "platform/framework/Archive.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr std::size_t kBufferSize = 64 * 1024;
+}
+
+CArchive::CArchive(CFile* file, UINT mode) : m_file(file), m_mode(mode) {
+    m_buffer.resize(kBufferSize);
+}
+
+CArchive::~CArchive() {
+    if (IsStoring() && !m_closed) {
+        try {
+            Flush();
+        } catch (...) {
+            // A destructor may not throw; Close reports write errors.
+        }
+    }
+}
+
+UINT CArchive::Read(void* buffer, UINT count) {
+    if (IsStoring()) AfxThrowArchiveException(CArchiveException::writeOnly, m_file->GetFilePath());
+    auto* out = static_cast<BYTE*>(buffer);
+    UINT done = 0;
+    while (done < count) {
+        if (m_pos < m_fill) {
+            std::size_t n = std::min<std::size_t>(count - done, m_fill - m_pos);
+            std::memcpy(out + done, m_buffer.data() + m_pos, n);
+            m_pos += n;
+            done += UINT(n);
+            continue;
+        }
+        UINT want = count - done;
+        if (want >= kBufferSize) {  // big blocks skip the buffer
+            UINT n = m_file->Read(out + done, want);
+            done += n;
+            break;  // a short read means the end of the file
+        }
+        m_pos = 0;
+        m_fill = m_file->Read(m_buffer.data(), UINT(kBufferSize));
+        if (m_fill == 0) break;
+    }
+    return done;
+}
+
+void CArchive::Write(const void* buffer, UINT count) {
+    if (IsLoading()) AfxThrowArchiveException(CArchiveException::readOnly, m_file->GetFilePath());
+    const auto* in = static_cast<const BYTE*>(buffer);
+    if (m_pos + count <= kBufferSize) {
+        std::memcpy(m_buffer.data() + m_pos, in, count);
+        m_pos += count;
+        return;
+    }
+    Flush();
+    if (count >= kBufferSize) {
+        m_file->Write(in, count);
+        return;
+    }
+    std::memcpy(m_buffer.data(), in, count);
+    m_pos = count;
+}
+
+char* CArchive::ReadString(char* buffer, UINT maxChars) {
+    if (IsStoring()) AfxThrowArchiveException(CArchiveException::writeOnly, m_file->GetFilePath());
+    UINT stored = 0;
+    bool consumed = false;
+    while (stored < maxChars) {
+        BYTE c;
+        if (Read(&c, 1) != 1) {
+            if (!consumed) {
+                buffer[0] = '\0';
+                return nullptr;
+            }
+            break;
+        }
+        consumed = true;
+        if (c == '\n') break;
+        if (c == '\r') {
+            BYTE next;
+            Read(&next, 1);  // the byte after a carriage return goes with it
+            break;
+        }
+        buffer[stored++] = char(c);
+    }
+    buffer[stored] = '\0';
+    return buffer;
+}
+
+void CArchive::WriteString(const char* text) { Write(text, UINT(std::strlen(text))); }
+
+ULONGLONG CArchive::GetRemaining() const {
+    if (IsStoring()) return 0;
+    ULONGLONG length = m_file->GetLength();
+    ULONGLONG position = m_file->GetPosition();
+    ULONGLONG inFile = length > position ? length - position : 0;
+    return inFile + (m_fill - m_pos);
+}
+
+void CArchive::Flush() {
+    if (IsStoring() && m_pos > 0) {
+        std::size_t n = m_pos;
+        m_pos = 0;  // a failed write is not repeated by the destructor
+        m_file->Write(m_buffer.data(), UINT(n));
+    }
+}
+
+void CArchive::Close() {
+    if (m_closed) return;
+    m_closed = true;
+    Flush();
+}

@@ -1,0 +1,278 @@
+#include "platform/framework/Document.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/framework/CommandIds.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/FrameWnd.h"
+#include "platform/framework/Prompt.h"
+#include "platform/framework/View.h"
+#include "platform/framework/WinApp.h"
+
+namespace {
+
+CString FileTitleOf(const CString& path) { return std::filesystem::path(path).filename().string(); }
+
+CString FullPath(const CString& path) {
+    std::error_code ec;
+    auto full = std::filesystem::absolute(path, ec);
+    return ec ? path : full.lexically_normal().string();
+}
+
+// The file a save replaces: a symbolic link is followed, so the link stays.
+CString SaveTarget(const CString& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved)) return resolved;
+    }
+    return path;
+}
+
+mode_t CurrentUmask() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+void SyncDirectory(const CString& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);  // the rename is durable once the folder is; nothing to undo if this fails
+    ::close(fd);
+}
+
+}  // namespace
+
+const CRuntimeClass* CDocument::GetThisClass() { return AbstractClass<CDocument, CCmdTarget>("CDocument"); }
+
+const MessageMap CDocument::messageMap{&CCmdTarget::messageMap,
+                                       {
+                                           OnCommand(ID_FILE_CLOSE, &CDocument::OnFileClose),
+                                           OnCommand(ID_FILE_SAVE, &CDocument::OnFileSave),
+                                           OnCommand(ID_FILE_SAVE_AS, &CDocument::OnFileSaveAs),
+                                       }};
+
+CDocument::~CDocument() {
+    for (CView* view : m_viewList) view->m_pDocument = nullptr;
+}
+
+BOOL CDocument::OnNewDocument() {
+    DeleteContents();
+    m_strPathName.clear();
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CDocument::OnOpenDocument(const CString& path) {
+    CFile file;
+    CFileException error(CFileException::none, 0, path);
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error)) {
+        ReportSaveLoadException(path, &error, FALSE, "Failed to open document.");
+        return FALSE;
+    }
+    DeleteContents();
+    SetModifiedFlag(TRUE);
+    auto failed = [&](const CException* e) {
+        file.Abort();
+        DeleteContents();
+        ReportSaveLoadException(path, e, FALSE, "Failed to open document.");
+        return FALSE;
+    };
+    try {
+        if (file.GetLength() > 0) {
+            CArchive ar(&file, CArchive::load);
+            Serialize(ar);
+            ar.Close();
+        }
+        file.Close();
+    } catch (const CException& e) {
+        return failed(&e);
+    } catch (const std::bad_alloc&) {
+        CMemoryException e;
+        return failed(&e);
+    } catch (const std::exception&) {
+        return failed(nullptr);
+    }
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CDocument::OnSaveDocument(const CString& path) {
+    const CString target = SaveTarget(path);
+    auto report = [&](const CException* e) {
+        ReportSaveLoadException(path, e, TRUE, "Failed to save document.");
+        return FALSE;
+    };
+
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
+        CFileException e(CFileException::accessDenied, EACCES, path);
+        return report(&e);
+    }
+
+    std::filesystem::path targetPath(target);
+    CString dir = targetPath.parent_path().string();
+    if (dir.empty()) dir = ".";
+    CString temp = dir + "/." + targetPath.filename().string() + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        CFileException e(CFileException::CauseFromErrno(errno), errno, path);
+        return report(&e);
+    }
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+
+    CFile file;
+    file.Attach(fd, path);
+    auto failed = [&](const CException* e) {
+        file.Abort();
+        ::unlink(temp.c_str());
+        return report(e);
+    };
+    try {
+        {
+            CArchive ar(&file, CArchive::store);
+            Serialize(ar);
+            ar.Close();
+        }
+        file.Flush();
+        mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+        if (exists && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Keeping the owner is only possible for the owner or root; the mode still is.
+        }
+        if (::fchmod(fd, mode) != 0) CFileException::ThrowErrno(errno, path);
+        file.Close();
+        if (::rename(temp.c_str(), target.c_str()) != 0) CFileException::ThrowErrno(errno, path);
+    } catch (const CException& e) {
+        return failed(&e);
+    } catch (const std::bad_alloc&) {
+        CMemoryException e;
+        return failed(&e);
+    } catch (const std::exception&) {
+        return failed(nullptr);
+    }
+    SyncDirectory(dir);
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+void CDocument::OnCloseDocument() {
+    // Closing the document closes its frames (and so its views).
+    std::vector<CView*> views = m_viewList;
+    for (CView* view : views)
+        if (CWnd* frame = view->GetParent(); frame && frame->IsWindow()) frame->DestroyWindow();
+    DeleteContents();
+    SetModifiedFlag(FALSE);
+}
+
+BOOL CDocument::SaveModified() {
+    if (!IsModified()) return TRUE;
+    CString name = m_strTitle.empty() ? CString("Untitled") : m_strTitle;
+    CString prompt = "Save changes to " + name + "?";
+    switch (AfxMessageBox(prompt, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDCANCEL: return FALSE;
+    case IDYES: return DoFileSave();
+    default: return TRUE;
+    }
+}
+
+BOOL CDocument::DoFileSave() {
+    if (m_strPathName.empty()) return DoSave({});
+    struct stat info {};
+    if (::stat(m_strPathName.c_str(), &info) == 0 && ::access(m_strPathName.c_str(), W_OK) != 0)
+        return DoSave({});  // a file we may not write: ask for another name
+    return DoSave(m_strPathName);
+}
+
+BOOL CDocument::DoSave(const CString& path, BOOL replace) {
+    CString newName = path;
+    if (newName.empty()) {
+        FileDialogRequest request;
+        request.open = false;
+        request.title = "Save As";
+        CString filterName, filterExt;
+        if (m_pDocTemplate && m_pDocTemplate->GetDocString(filterName, CDocTemplate::filterName) &&
+            m_pDocTemplate->GetDocString(filterExt, CDocTemplate::filterExt) && !filterName.empty() &&
+            !filterExt.empty()) {
+            request.filters.emplace_back(filterName, "*" + filterExt);
+            request.defaultExtension = filterExt[0] == '.' ? filterExt.substr(1) : filterExt;
+        }
+        request.filters.emplace_back("All Files (*.*)", "*.*");
+        request.initialName = m_strTitle;
+        request.hideReadOnly = true;
+        FileDialogResult answer = AfxFileDialog(request);
+        if (!answer.ok || answer.paths.empty()) return FALSE;
+        newName = answer.paths.front();
+    }
+    if (!OnSaveDocument(newName)) return FALSE;
+    if (replace) SetPathName(newName);
+    return TRUE;
+}
+
+void CDocument::OnFileSave() { DoFileSave(); }
+void CDocument::OnFileSaveAs() { DoSave({}); }
+void CDocument::OnFileClose() {
+    if (!SaveModified()) return;
+    OnCloseDocument();
+}
+
+void CDocument::SetPathName(const CString& path, BOOL addToMRU) {
+    m_strPathName = FullPath(path);
+    SetTitle(FileTitleOf(m_strPathName));
+    if (addToMRU)
+        if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(m_strPathName);
+}
+
+void CDocument::SetTitle(const CString& title) {
+    m_strTitle = title;
+    for (CView* view : m_viewList)
+        if (auto* frame = dynamic_cast<CFrameWnd*>(view->GetParent())) frame->OnUpdateFrameTitle(TRUE);
+}
+
+void CDocument::AddView(CView* view) {
+    if (!view) return;
+    for (CView* v : m_viewList)
+        if (v == view) return;
+    m_viewList.push_back(view);
+    view->m_pDocument = this;
+}
+
+void CDocument::RemoveView(CView* view) {
+    std::erase(m_viewList, view);
+    if (view && view->m_pDocument == this) view->m_pDocument = nullptr;
+}
+
+void CDocument::UpdateAllViews(CView* sender, LPARAM hint, CObject* hintObject) {
+    std::vector<CView*> views = m_viewList;  // a view may leave while it updates
+    for (CView* view : views)
+        if (view != sender) view->OnUpdate(sender, hint, hintObject);
+}
+
+BOOL CDocument::OnCmdMsg(UINT id, int code, CCmdUI* ui) {
+    if (CCmdTarget::OnCmdMsg(id, code, ui)) return TRUE;
+    return m_pDocTemplate && m_pDocTemplate->OnCmdMsg(id, code, ui);
+}
+
+void CDocument::ReportSaveLoadException(const CString& path, const CException* e, BOOL saving,
+                                        const CString& defaultText) {
+    CString text = defaultText;
+    if (auto* fileError = dynamic_cast<const CFileException*>(e)) {
+        CFileException named = *fileError;
+        if (named.m_strFileName.empty()) named.m_strFileName = path;
+        text = named.GetErrorMessage();
+    } else if (auto* archiveError = dynamic_cast<const CArchiveException*>(e)) {
+        if (archiveError->IsFormatError()) text = archiveError->GetErrorMessage();
+    } else if (dynamic_cast<const CMemoryException*>(e)) {
+        text = e->GetErrorMessage();
+    }
+    (void)saving;
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
+}

@@ -1,0 +1,162 @@
+#include "platform/framework/File.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CFile::~CFile() { Abort(); }
+
+BOOL CFile::Open(const CString& path, UINT flags, CFileException* error) {
+    auto fail = [&](int err) {
+        if (error) *error = CFileException(CFileException::CauseFromErrno(err), err, path);
+        return FALSE;
+    };
+    if (IsOpen()) Abort();
+    m_strFileName = path;
+    if (path.empty()) return fail(ENOENT);
+
+    int oflags = O_CLOEXEC;
+    if (flags & modeReadWrite) oflags |= O_RDWR;
+    else if (flags & modeWrite) oflags |= O_WRONLY;
+    else oflags |= O_RDONLY;
+    if (flags & modeCreate) oflags |= O_CREAT;  // emptied only once the lock is held
+
+    int fd;
+    do fd = ::open(path.c_str(), oflags, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fail(errno);
+
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return fail(EISDIR);
+    }
+
+    int lock = 0;
+    if (flags & shareExclusive) lock = LOCK_EX;
+    else if (flags & shareDenyWrite) lock = LOCK_SH;
+    if (lock) {
+        int rc;
+        do rc = ::flock(fd, lock | LOCK_NB);
+        while (rc < 0 && errno == EINTR);
+        if (rc < 0) {
+            int err = errno;
+            ::close(fd);
+            return fail(err == EWOULDBLOCK ? EWOULDBLOCK : err);
+        }
+    }
+    if ((flags & modeCreate) && ::ftruncate(fd, 0) < 0) {
+        int err = errno;
+        ::close(fd);
+        return fail(err);
+    }
+    m_fd = fd;
+    return TRUE;
+}
+
+UINT CFile::Read(void* buffer, UINT count) {
+    auto* out = static_cast<BYTE*>(buffer);
+    UINT done = 0;
+    while (done < count) {
+        ssize_t n = ::read(m_fd, out + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            CFileException::ThrowErrno(errno, m_strFileName);
+        }
+        if (n == 0) break;
+        done += UINT(n);
+    }
+    return done;
+}
+
+void CFile::Write(const void* buffer, UINT count) {
+    const auto* in = static_cast<const BYTE*>(buffer);
+    UINT done = 0;
+    while (done < count) {
+        ssize_t n = ::write(m_fd, in + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            CFileException::ThrowErrno(errno, m_strFileName);
+        }
+        if (n == 0) AfxThrowFileException(CFileException::diskFull, ENOSPC, m_strFileName);
+        done += UINT(n);
+    }
+}
+
+ULONGLONG CFile::Seek(LONG offset, UINT from) {
+    int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : SEEK_END;
+    off_t at = ::lseek(m_fd, offset, whence);
+    if (at < 0) AfxThrowFileException(CFileException::badSeek, errno, m_strFileName);
+    return ULONGLONG(at);
+}
+
+ULONGLONG CFile::GetPosition() const {
+    off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+    if (at < 0) AfxThrowFileException(CFileException::badSeek, errno, m_strFileName);
+    return ULONGLONG(at);
+}
+
+ULONGLONG CFile::GetLength() const {
+    struct stat info {};
+    if (::fstat(m_fd, &info) < 0) CFileException::ThrowErrno(errno, m_strFileName);
+    return ULONGLONG(info.st_size);
+}
+
+void CFile::Flush() {
+    if (m_fd < 0) return;
+    if (::fsync(m_fd) < 0 && errno != EINVAL && errno != EROFS)
+        CFileException::ThrowErrno(errno, m_strFileName);
+}
+
+void CFile::Close() {
+    if (m_fd < 0) return;
+    int fd = m_fd;
+    m_fd = -1;
+    // Linux releases the descriptor even when close reports an error; never retry.
+    if (::close(fd) < 0 && errno != EINTR) CFileException::ThrowErrno(errno, m_strFileName);
+}
+
+void CFile::Abort() {
+    if (m_fd < 0) return;
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+UINT CMemFile::Read(void* buffer, UINT count) {
+    if (m_pos >= m_data.size()) return 0;
+    std::size_t n = std::min<std::size_t>(count, m_data.size() - m_pos);
+    std::memcpy(buffer, m_data.data() + m_pos, n);
+    m_pos += n;
+    return UINT(n);
+}
+
+void CMemFile::Write(const void* buffer, UINT count) {
+    if (count == 0) return;
+    std::size_t end = m_pos + count;
+    try {
+        if (end > m_data.size()) m_data.resize(end);
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
+    }
+    std::memcpy(m_data.data() + m_pos, buffer, count);
+    m_pos = end;
+}
+
+ULONGLONG CMemFile::Seek(LONG offset, UINT from) {
+    long long base = from == begin ? 0 : from == current ? (long long)m_pos : (long long)m_data.size();
+    long long at = base + offset;
+    if (at < 0) AfxThrowFileException(CFileException::badSeek, EINVAL, m_strFileName);
+    m_pos = std::size_t(at);
+    return ULONGLONG(at);
+}
+
+void CFile::Attach(int fd, const CString& path) {
+    Abort();
+    m_fd = fd;
+    m_strFileName = path;
+}
