@@ -1,0 +1,13 @@
+// The subcommands of zebtool. Each gets its own arguments: argv[0] is the
+// subcommand's name, argv[1] to argv[argc - 1] what follows it. Each answers
+// the exit status.
+#pragma once
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;  // the reason has been printed on standard error
+constexpr int kExitUsage = 2;
+
+int RunInfo(int argc, char** argv);    // InfoCommands.cpp
+int RunCopy(int argc, char** argv);    // CopyCommands.cpp
+int RunPack(int argc, char** argv);    // PackCommands.cpp
+int RunUnpack(int argc, char** argv);  // PackCommands.cpp

@@ -1,0 +1,14 @@
+// zebtool copy IN OUT: a library loaded and saved again, as the editor's
+// Open and Save would.
+#include "library/ZEBkitDoc.h"
+#include "tools/Commands.h"
+#include "tools/ToolSupport.h"
+
+int RunCopy(int argc, char** argv) {
+    if (argc != 3) return UsageError("copy IN OUT");
+    CZEBkitDoc doc;
+    if (!doc.OnOpenDocument(argv[1])) return kExitFailed;
+    const bool saved = doc.OnSaveDocument(argv[2]);
+    doc.DeleteContents();
+    return saved ? kExitOk : kExitFailed;
+}

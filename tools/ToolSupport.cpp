@@ -1,0 +1,25 @@
+#include "tools/ToolSupport.h"
+
+#include <iostream>
+
+#include "platform/framework/Prompt.h"
+#include "tools/Commands.h"
+
+void InstallConsolePrompts() {
+    SetMessageBoxHandler([](const CString& text, UINT type) {
+        std::cerr << text << '\n';
+        switch (type & 0x0F) {
+            case MB_YESNO:
+            case MB_YESNOCANCEL: return IDNO;
+            case MB_OKCANCEL: return IDCANCEL;
+            default: return IDOK;
+        }
+    });
+    // Nobody is there to choose a file.
+    SetFileDialogHandler([](const FileDialogRequest&) { return FileDialogResult{}; });
+}
+
+int UsageError(const char* usage) {
+    std::cerr << "usage: zebtool " << usage << '\n';
+    return kExitUsage;
+}

@@ -1,0 +1,10 @@
+// What the subcommands of zebtool share: the framework's messages on standard
+// error, and usage complaints.
+#pragma once
+
+// Routes every message box to standard error, one line each, with the texts
+// the editor shows; questions are answered No (Cancel where there is no No).
+void InstallConsolePrompts();
+
+// Prints "usage: zebtool USAGE" on standard error and answers kExitUsage.
+int UsageError(const char* usage);

@@ -1,0 +1,59 @@
+// zebtool, the headless companion of the editor: one subcommand per call.
+#include <cstdio>
+#include <cstring>
+#include <span>
+
+#include "tools/Commands.h"
+#include "tools/ToolSupport.h"
+
+#ifndef ZEB_VERSION
+#define ZEB_VERSION "unknown"
+#endif
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* usage;
+    const char* summary;
+    int (*run)(int argc, char** argv);
+};
+
+// A new subcommand is one line here and one function in its own file.
+constexpr Command kCommands[] = {
+    {"info", "info FILE", "print the entries and the first palette colours of a library", RunInfo},
+    {"copy", "copy IN OUT", "load a library and save it again under another name", RunCopy},
+    {"pack", "pack OUT BMP...", "make a library of bitmap files", RunPack},
+    {"unpack", "unpack FILE FOLDER", "write every entry of a library as a bitmap file", RunUnpack},
+};
+
+void PrintHelp(std::FILE* out) {
+    std::fprintf(out, "usage: zebtool COMMAND ARGUMENTS...\n       zebtool --help | --version\n\ncommands:\n");
+    for (const Command& c : kCommands) std::fprintf(out, "  %-22s %s\n", c.usage, c.summary);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintHelp(stderr);
+        return kExitUsage;
+    }
+    const char* name = argv[1];
+    if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0) {
+        PrintHelp(stdout);
+        return kExitOk;
+    }
+    if (std::strcmp(name, "--version") == 0) {
+        std::printf("zebtool %s\n", ZEB_VERSION);
+        return kExitOk;
+    }
+    for (const Command& c : std::span(kCommands)) {
+        if (std::strcmp(name, c.name) == 0) {
+            InstallConsolePrompts();
+            return c.run(argc - 1, argv + 1);
+        }
+    }
+    std::fprintf(stderr, "zebtool: unknown command '%s' (see zebtool --help)\n", name);
+    return kExitUsage;
+}
