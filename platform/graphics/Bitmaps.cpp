@@ -128,11 +128,22 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
         const BYTE* source = static_cast<const BYTE*>(bits);
         auto sourceRow = [&](long long y) { return source + std::size_t(topDown ? y : height - 1 - y) * stride; };
         if (depth == 8) {
-            BYTE map[256];
+            // Loading a library converts every entry with the same palette and
+            // colour table: the map of the previous call is kept for that.
+            static ColourSet lastSet;
+            static std::array<DWORD, 256> lastTable;
+            static std::array<BYTE, 256> map;
+            static bool haveMap = false;
+            std::array<DWORD, 256> table;
             for (int k = 0; k < 256; ++k) {
                 const RGBQUAD& q = info->bmiColors[k];
-                DWORD rgb = DWORD(q.rgbRed) << 16 | DWORD(q.rgbGreen) << 8 | q.rgbBlue;
-                map[k] = BYTE(nearestInSet(set, rgb, k));
+                table[k] = DWORD(q.rgbRed) << 16 | DWORD(q.rgbGreen) << 8 | q.rgbBlue;
+            }
+            if (!haveMap || table != lastTable || !(set == lastSet)) {
+                for (int k = 0; k < 256; ++k) map[k] = BYTE(nearestInSet(set, table[k], k));
+                lastSet = set;
+                lastTable = table;
+                haveMap = true;
             }
             for (long long y = 0; y < height; ++y) {
                 const BYTE* in = sourceRow(y);

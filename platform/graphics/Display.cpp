@@ -111,11 +111,7 @@ void remove(std::uint32_t id) {
 
 ColourSet displaySet() {
     ColourSet set;
-    set.count = 256;
-    for (int i = 0; i < 256; ++i) {
-        set.slot[i] = i;
-        set.rgb[i] = display().table[i];
-    }
+    for (int i = 0; i < 256; ++i) set.add(i, display().table[i]);
     return set;
 }
 
@@ -126,12 +122,9 @@ ColourSet paletteSet(const DcObject* dc) {
     if (it == d.objects.end() || it->second.kind != ObjectKind::Palette) it = d.objects.find(d.stockPalette);
     const auto& entries = std::get<PaletteObject>(it->second.data).entries;
     ColourSet set;
-    set.count = int(std::min<std::size_t>(entries.size(), 256));
-    bool standard = id == d.stockPalette || it->first == d.stockPalette;
-    for (int i = 0; i < set.count; ++i) {
-        set.slot[i] = standard ? standardSlot(i) : i;
-        set.rgb[i] = rgbOf(entries[i]);
-    }
+    int count = int(std::min<std::size_t>(entries.size(), 256));
+    bool standard = it->first == d.stockPalette;
+    for (int i = 0; i < count; ++i) set.add(standard ? standardSlot(i) : i, rgbOf(entries[i]));
     return set;
 }
 
@@ -143,11 +136,14 @@ int distance(DWORD a, DWORD b) {
 }
 
 int nearestInSet(const ColourSet& set, DWORD rgb, int ownSlot) {
+    if (ownSlot >= 0 && ownSlot < 256) {
+        int at = set.position[ownSlot];
+        if (at >= 0 && set.rgb[at] == rgb) return ownSlot;
+    }
     int best = -1;
     int bestDistance = std::numeric_limits<int>::max();
     for (int i = 0; i < set.count; ++i) {
         int dist = distance(set.rgb[i], rgb);
-        if (dist == 0 && set.slot[i] == ownSlot) return ownSlot;
         if (dist < bestDistance) {
             bestDistance = dist;
             best = set.slot[i];

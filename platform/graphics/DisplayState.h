@@ -89,6 +89,14 @@ struct ColourSet {
     int count = 0;
     std::array<int, 256> slot{};
     std::array<DWORD, 256> rgb{};
+    std::array<std::int16_t, 256> position;  // where a slot sits in the set, -1 for absent
+    ColourSet() { position.fill(-1); }
+    void add(int s, DWORD colour) {
+        slot[count] = s;
+        rgb[count] = colour;
+        position[s] = std::int16_t(count++);
+    }
+    bool operator==(const ColourSet&) const = default;
 };
 ColourSet displaySet();                       // all 256 slots of the colour table
 ColourSet paletteSet(const DcObject* dc);     // the palette selected in dc (default when none)

@@ -250,6 +250,26 @@ TEST_F(DibMapping, TrueColourPixels) {
     DeleteObject(b);
 }
 
+TEST_F(DibMapping, SameColourTableAgainstAnotherPalette) {
+    Dib dib(2, -1, 8);
+    dib.info.bmiColors[0] = {0, 0, 250, 0};   // near red
+    dib.info.bmiColors[1] = {250, 0, 0, 0};   // near blue
+    dib.rows[0] = 0;
+    dib.rows[1] = 1;
+    HPALETTE redFirst = PaletteOf({{255, 0, 0, 0}, {0, 0, 255, 0}});
+    HPALETTE blueFirst = PaletteOf({{0, 0, 255, 0}, {255, 0, 0, 0}});
+    for (HPALETTE p : {redFirst, blueFirst, redFirst}) {
+        HPALETTE old = SelectPalette(m_dc, p, FALSE);
+        HBITMAP b = dib.Create(m_dc);
+        EXPECT_EQ(Pixel8(b, 0, 0), p == redFirst ? 0 : 1);
+        EXPECT_EQ(Pixel8(b, 1, 0), p == redFirst ? 1 : 0);
+        DeleteObject(b);
+        SelectPalette(m_dc, old, FALSE);
+    }
+    DeleteObject(redFirst);
+    DeleteObject(blueFirst);
+}
+
 TEST_F(DibMapping, InvalidDescriptionsAreRefused) {
     Dib good(2, 2, 8);
     struct Case { const char* what; void (*spoil)(BITMAPINFOHEADER&); };
