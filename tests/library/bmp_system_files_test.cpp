@@ -1,0 +1,68 @@
+// Real bitmap files from other software: the test images that Debian's
+// gdk-pixbuf-tests package installs (valid, broken and randomly damaged
+// ones). Skipped where the package is not installed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "library/BmpReader.h"
+
+namespace {
+
+const std::filesystem::path kImages = "/usr/libexec/installed-tests/gdk-pixbuf";
+
+std::vector<std::uint8_t> Load(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+TEST(BmpSystemFiles, EveryFileDecodesOrIsRefusedCleanly) {
+    if (!std::filesystem::exists(kImages)) GTEST_SKIP() << "gdk-pixbuf-tests is not installed";
+    int files = 0;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(kImages)) {
+        if (item.path().extension() != ".bmp") continue;
+        SCOPED_TRACE(item.path().string());
+        ++files;
+        const auto bytes = Load(item.path());
+        const bool mustFail = item.path().string().find("/fail/") != std::string::npos ||
+                              item.path().filename().string().starts_with("cve-");
+        try {
+            bmp::DecodeBmp(bytes);
+            EXPECT_FALSE(mustFail) << "decoded a file made to be refused";
+        } catch (const bmp::BmpFormatError&) {
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
+// A 350 x 400 file with bit fields in the high bytes of its pixels and a
+// 56-byte header, compared with the package's reference picture (a hash of
+// its red, green and blue values).
+TEST(BmpSystemFiles, BitFieldFileMatchesItsReference) {
+    const auto path = kImages / "test-images/reftests/mandatory-bitmasks.bmp";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "gdk-pixbuf-tests is not installed";
+    const auto d = bmp::DecodeBmp(Load(path));
+    ASSERT_TRUE(d.trueColour);
+    EXPECT_EQ(d.width, 350);
+    EXPECT_EQ(d.height, 400);
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a over the 0x00RRGGBB values
+    for (std::uint32_t v : d.rgb) {
+        hash ^= v;
+        hash *= 1099511628211ull;
+    }
+    EXPECT_EQ(hash, 0x382253c78fb1b65dull);
+    EXPECT_EQ(d.rgb[50 * 350 + 100], 0x74A125u);
+    EXPECT_EQ(d.rgb[200 * 350 + 175], 0x95D840u);
+}
+
+TEST(BmpSystemFiles, TrueColourFileDecodes) {
+    const auto path = kImages / "test-images/randomly-modified/valid.1.bmp";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "gdk-pixbuf-tests is not installed";
+    const auto d = bmp::DecodeBmp(Load(path));
+    EXPECT_EQ(d.width, 48);
+    EXPECT_EQ(d.height, 48);
+}
