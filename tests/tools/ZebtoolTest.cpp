@@ -10,14 +10,14 @@ namespace {
 using libtest::Bytes;
 using libtest::FileBuilder;
 
-struct Run {
+struct ToolRun {
     int status;
     std::string out, err;
 };
 
 class ZebtoolTest : public libtest::LibraryTest {
 protected:
-    Run Zebtool(const std::string& arguments) {
+    ToolRun Zebtool(const std::string& arguments) {
         const std::string command = std::string("'") + ZEB_BINARY_DIR "/tools/zebtool' " + arguments + " >'" +
                                     Path("stdout").string() + "' 2>'" + Path("stderr").string() + "'";
         const int raw = std::system(command.c_str());
@@ -29,18 +29,18 @@ protected:
 };
 
 TEST_F(ZebtoolTest, HelpVersionAndBadUsage) {
-    Run help = Zebtool("--help");
+    ToolRun help = Zebtool("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* command : {"info FILE", "copy IN OUT", "pack", "unpack"})
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
-    Run version = Zebtool("--version");
+    ToolRun version = Zebtool("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("zebtool ", 0), 0u) << version.out;
 
     struct Case { const char* arguments; const char* error; };
     for (const Case& c : {Case{"", "usage: zebtool"}, Case{"frobnicate", "unknown command 'frobnicate'"},
                           Case{"info", "usage: zebtool info FILE"}, Case{"copy a", "usage: zebtool copy IN OUT"}}) {
-        Run run = Zebtool(c.arguments);
+        ToolRun run = Zebtool(c.arguments);
         EXPECT_EQ(run.status, 2) << c.arguments;
         EXPECT_NE(run.err.find(c.error), std::string::npos) << c.arguments << ": " << run.err;
     }
@@ -51,7 +51,7 @@ TEST_F(ZebtoolTest, InfoListsEntriesAndFirstColours) {
                      .Entry(4, 2, FileBuilder::PatternColumns(4, 2))
                      .Entry(1, 5, FileBuilder::PatternColumns(1, 5)).bytes;
     libtest::WriteFile(Path("two.zeb"), file);
-    Run run = Zebtool("info " + Quoted("two.zeb"));
+    ToolRun run = Zebtool("info " + Quoted("two.zeb"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               "entries: 2\n0: 4x2\n1: 1x5\n"
@@ -61,19 +61,19 @@ TEST_F(ZebtoolTest, InfoListsEntriesAndFirstColours) {
 
 TEST_F(ZebtoolTest, InfoOnEmptyFile) {
     libtest::WriteFile(Path("empty.zeb"), {});
-    Run run = Zebtool("info " + Quoted("empty.zeb"));
+    ToolRun run = Zebtool("info " + Quoted("empty.zeb"));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "entries: 0\npalette: none\n");
 }
 
 TEST_F(ZebtoolTest, FailuresUseTheEditorsMessages) {
     libtest::WriteFile(Path("cut.zeb"), FileBuilder().Header().Word(1).Entry(4, 4, {1, 2, 3}).bytes);
-    Run cut = Zebtool("info " + Quoted("cut.zeb"));
+    ToolRun cut = Zebtool("info " + Quoted("cut.zeb"));
     EXPECT_EQ(cut.status, 1);
     EXPECT_EQ(cut.err, "Unexpected file format.\n");
     EXPECT_EQ(cut.out, "");
 
-    Run missing = Zebtool("copy " + Quoted("missing.zeb") + " " + Quoted("out.zeb"));
+    ToolRun missing = Zebtool("copy " + Quoted("missing.zeb") + " " + Quoted("out.zeb"));
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, Path("missing.zeb").string() + " was not found.\n");
     EXPECT_FALSE(std::filesystem::exists(Path("out.zeb")));
@@ -85,7 +85,7 @@ TEST_F(ZebtoolTest, CopyWritesTheSameBytes) {
                      .Entry(256, 256, FileBuilder::PatternColumns(256, 256, 1))
                      .Entry(1, 1, {200}).bytes;
     libtest::WriteFile(Path("in.zeb"), file);
-    Run run = Zebtool("copy " + Quoted("in.zeb") + " " + Quoted("out.zeb"));
+    ToolRun run = Zebtool("copy " + Quoted("in.zeb") + " " + Quoted("out.zeb"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(libtest::ReadFile(Path("out.zeb")), file);
 }
