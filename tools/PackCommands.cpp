@@ -1,14 +1,131 @@
-// zebtool pack / unpack: not available in this build yet.
+// zebtool pack OUT.zeb IN.bmp...: imports bitmap files into a new library and
+// saves it. zebtool unpack IN.zeb DIR: writes every entry as an 8-bit bitmap
+// file named by its index (0000.bmp, 0001.bmp, ...).
+#include <array>
 #include <cstdio>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "library/BmpWriter.h"
+#include "library/DisplayContext.h"
+#include "library/ImportBitmap.h"
+#include "library/ZEBkitDoc.h"
+#include "platform/framework/File.h"
 #include "tools/Commands.h"
+#include "tools/ToolSupport.h"
 
-int RunPack(int, char**) {
-    std::fprintf(stderr, "zebtool: pack is not available\n");
-    return kExitUsage;
+namespace {
+
+void Failed(const std::string& what, const std::string& why) {
+    std::fprintf(stderr, "zebtool: %s: %s\n", what.c_str(), why.c_str());
 }
 
-int RunUnpack(int, char**) {
-    std::fprintf(stderr, "zebtool: unpack is not available\n");
-    return kExitUsage;
+// The colours that the entries' pixel values index: the display's table with
+// the library palette realised, exactly what the library file stores.
+std::array<bmp::Rgb, 256> LibraryColours(CZEBkitDoc& doc) {
+    CMainWindowDC dc;
+    CForegroundPalette selected(dc, doc.GetLibraryPalette());
+    std::array<gdi::PALETTEENTRY, 256> entries{};
+    gdi::GetSystemPaletteEntries(dc, 0, 256, entries.data());
+    std::array<bmp::Rgb, 256> colours;
+    for (std::size_t k = 0; k < 256; ++k) colours[k] = {entries[k].peRed, entries[k].peGreen, entries[k].peBlue};
+    return colours;
+}
+
+void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    CFile file;
+    CFileException error(CFileException::none, 0, path);
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &error)) throw error;
+    file.Write(bytes.data(), UINT(bytes.size()));
+    file.Close();
+}
+
+// One entry as a bitmap file. An entry of another depth (pasted from a
+// foreign image) has no indices into the library's colours and is refused.
+void UnpackEntry(gdi::HBITMAP bitmap, const std::array<bmp::Rgb, 256>& colours, const std::string& path) {
+    gdi::BITMAP info{};
+    gdi::GetObject(bitmap, sizeof info, &info);
+    if (info.bmBitsPixel != 8 || info.bmWidth < 1 || info.bmHeight < 1)
+        throw std::runtime_error("entry has " + std::to_string(info.bmBitsPixel) + " bits per pixel, not 8");
+    std::vector<std::uint8_t> rows(std::size_t(info.bmWidthBytes) * std::size_t(info.bmHeight));
+    gdi::GetBitmapBits(bitmap, gdi::LONG(rows.size()), rows.data());
+    WriteWholeFile(path, bmp::EncodeBmp8(info.bmWidth, info.bmHeight, rows, std::size_t(info.bmWidthBytes), colours));
+}
+
+}  // namespace
+
+int RunPack(int argc, char** argv) {
+    if (argc < 3) return UsageError("pack OUT BMP...");
+    const std::string out = argv[1];
+    CZEBkitDoc doc;
+    if (!doc.OnNewDocument()) return kExitFailed;
+    int failures = 0;
+    for (int i = 2; i < argc; ++i) {
+        const std::string in = argv[i];
+        try {
+            if (!ImportBitmapFile(doc, in)) {
+                Failed(in, "the display has no palette");
+                ++failures;
+                continue;
+            }
+            gdi::BITMAP info{};
+            doc.m_bitmaps[doc.m_bitmaps.GetSize() - 1]->GetBitmap(&info);
+            std::printf("%s: entry %d, %d x %d\n", in.c_str(), int(doc.m_bitmaps.GetSize() - 1), int(info.bmWidth),
+                        int(info.bmHeight));
+        } catch (const CException& e) {
+            Failed(in, e.GetErrorMessage());
+            ++failures;
+        } catch (const std::bad_alloc&) {
+            Failed(in, CMemoryException().GetErrorMessage());
+            ++failures;
+        }
+    }
+    // The save sequence reports its own failures.
+    const bool saved = doc.OnSaveDocument(out);
+    if (saved) std::printf("%s: %d entries\n", out.c_str(), int(doc.m_bitmaps.GetSize()));
+    doc.DeleteContents();
+    return saved && failures == 0 ? kExitOk : kExitFailed;
+}
+
+int RunUnpack(int argc, char** argv) {
+    if (argc != 3) return UsageError("unpack FILE FOLDER");
+    const std::string in = argv[1];
+    const std::filesystem::path dir = argv[2];
+    CZEBkitDoc doc;
+    // The open sequence reports its own failures.
+    if (!doc.OnOpenDocument(in)) return kExitFailed;
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) {
+        Failed(dir.string(), error.message());
+        doc.DeleteContents();
+        return kExitFailed;
+    }
+    int failures = 0;
+    try {
+        const auto colours = LibraryColours(doc);
+        for (int i = 0; i < int(doc.m_bitmaps.GetSize()); ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%04d.bmp", i);
+            const std::string path = (dir / name).string();
+            try {
+                UnpackEntry(doc.m_bitmaps[i]->GetSafeHandle(), colours, path);
+                std::printf("%s\n", path.c_str());
+            } catch (const CException& e) {
+                Failed(path, e.GetErrorMessage());
+                ++failures;
+            } catch (const std::exception& e) {
+                Failed(path, e.what());
+                ++failures;
+            }
+        }
+    } catch (const CException& e) {
+        Failed(in, e.GetErrorMessage());
+        ++failures;
+    }
+    doc.DeleteContents();
+    return failures ? kExitFailed : kExitOk;
 }
