@@ -11,7 +11,6 @@
 
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/DocTemplate.h"
-#include "platform/framework/FrameWnd.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WinApp.h"
@@ -234,7 +233,7 @@ void CDocument::SetPathName(const CString& path, BOOL addToMRU) {
 void CDocument::SetTitle(const CString& title) {
     m_strTitle = title;
     for (CView* view : m_viewList)
-        if (auto* frame = dynamic_cast<CFrameWnd*>(view->GetParent())) frame->OnUpdateFrameTitle(TRUE);
+        if (CWnd* frame = view->GetParent()) frame->OnUpdateFrameTitle(TRUE);
 }
 
 void CDocument::AddView(CView* view) {

@@ -55,7 +55,7 @@ public:
     // Gives the views their initial update and shows the frame the first time.
     void InitialUpdateFrame(CDocument* doc, BOOL makeVisible);
     // Caption: the document's title, " - ", then m_strTitle.
-    virtual void OnUpdateFrameTitle(BOOL addToTitle);
+    void OnUpdateFrameTitle(BOOL addToTitle) override;
     void RecalcLayout();
 
     // Routing: active view (and its document, template), this frame, the application.

@@ -172,6 +172,8 @@ public:
     void DragAcceptFiles(BOOL accept = TRUE);
     void SetForegroundWindow();
     CWnd* GetParent() const { return m_pParent; }
+    // Frames refresh their caption (the document's title changed).
+    virtual void OnUpdateFrameTitle(BOOL addToTitle) { (void)addToTitle; }
     UINT GetDlgCtrlID() const { return m_nID; }
 
     // Runs the message through the message map now.

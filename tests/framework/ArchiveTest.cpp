@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/framework/Archive.h"
+
+namespace {
+
+std::vector<BYTE> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+struct ReadStringCase {
+    const char* name;
+    std::string input;
+    UINT maxChars;
+    std::vector<std::string> texts;  // successive ReadString results; "<null>" for null
+    std::string rest;                // bytes that a final Read delivers
+};
+
+class ReadStringTable : public ::testing::TestWithParam<ReadStringCase> {};
+
+TEST_P(ReadStringTable, ReadsAsDocumented) {
+    const ReadStringCase& c = GetParam();
+    CMemFile file(Bytes(c.input));
+    CArchive ar(&file, CArchive::load);
+    for (const std::string& expected : c.texts) {
+        std::vector<char> buffer(c.maxChars + 1, 'X');
+        char* got = ar.ReadString(buffer.data(), c.maxChars);
+        if (expected == "<null>") {
+            EXPECT_EQ(got, nullptr);
+        } else {
+            ASSERT_EQ(got, buffer.data());
+            EXPECT_EQ(std::string(got), expected);
+        }
+    }
+    char rest[64] = {};
+    UINT n = ar.Read(rest, sizeof rest);
+    EXPECT_EQ(std::string(rest, n), c.rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archive, ReadStringTable,
+    ::testing::Values(
+        ReadStringCase{"StopsAtMax", "ZEBabc", 3, {"ZEB"}, "abc"},
+        ReadStringCase{"LineFeedConsumed", "ab\ncd", 9, {"ab"}, "cd"},
+        ReadStringCase{"CarriageReturnTakesNextByte", "ab\rXcd", 9, {"ab"}, "cd"},
+        ReadStringCase{"CrLfBothConsumed", "ab\r\ncd", 9, {"ab"}, "cd"},
+        ReadStringCase{"CrAtEndOfFile", "ab\r", 9, {"ab", "<null>"}, ""},
+        ReadStringCase{"EmptyLine", "\nz", 9, {""}, "z"},
+        ReadStringCase{"EndOfFileShortText", "ab", 9, {"ab", "<null>"}, ""},
+        ReadStringCase{"EmptyFileIsNull", "", 3, {"<null>"}, ""},
+        ReadStringCase{"MaxReachedBeforeLineFeed", "abc\nd", 3, {"abc", ""}, "d"},
+        ReadStringCase{"ZeroBytesAreText", std::string("a\0b", 3), 3, {std::string("a")}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Archive, ReadShortAtEndLeavesRestOfBuffer) {
+    CMemFile file(Bytes("hello"));
+    CArchive ar(&file, CArchive::load);
+    char buffer[8];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(ar.Read(buffer, 8), 5u);
+    EXPECT_EQ(std::string(buffer, 8), "hello###");
+    EXPECT_EQ(ar.Read(buffer, 8), 0u);
+    EXPECT_EQ(std::string(buffer, 8), "hello###");
+}
+
+TEST(Archive, WriteStringHasNoTerminatorOrLineEnd) {
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        ar.WriteString("ZEB");
+        ar.WriteString("zebLib100");
+        BYTE count[2] = {0x2C, 0x01};
+        ar.Write(count, 2);
+        ar.Close();
+    }
+    EXPECT_EQ(file.Data(), Bytes(std::string("ZEBzebLib100\x2C\x01", 14)));
+}
+
+TEST(Archive, DestructorFlushesUnclosedStore) {
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        ar.Write("abc", 3);
+    }
+    EXPECT_EQ(file.Data(), Bytes("abc"));
+}
+
+// Mixed small and large blocks across the buffer boundary come out in order.
+TEST(Archive, LargeAndSmallBlocksRoundTrip) {
+    std::vector<BYTE> big(200000);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = BYTE(i * 7 + 3);
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        ar.Write("A", 1);
+        ar.Write(big.data(), UINT(big.size()));
+        ar.Write("B", 1);
+        ar.Write(big.data(), 70000);
+        ar.Close();
+    }
+    ASSERT_EQ(file.Data().size(), 2 + big.size() + 70000);
+    file.Seek(0, CFile::begin);
+    CArchive ar(&file, CArchive::load);
+    EXPECT_EQ(ar.GetRemaining(), file.GetLength());
+    char c = 0;
+    ASSERT_EQ(ar.Read(&c, 1), 1u);
+    EXPECT_EQ(c, 'A');
+    std::vector<BYTE> back(big.size());
+    ASSERT_EQ(ar.Read(back.data(), UINT(back.size())), back.size());
+    EXPECT_EQ(back, big);
+    ASSERT_EQ(ar.Read(&c, 1), 1u);
+    EXPECT_EQ(c, 'B');
+    EXPECT_EQ(ar.GetRemaining(), 70000u);
+    std::vector<BYTE> tail(100000, 0xEE);
+    EXPECT_EQ(ar.Read(tail.data(), UINT(tail.size())), 70000u);
+    EXPECT_TRUE(std::equal(tail.begin(), tail.begin() + 70000, big.begin()));
+    EXPECT_EQ(tail[70000], 0xEE);
+    EXPECT_EQ(ar.GetRemaining(), 0u);
+}
+
+TEST(Archive, WrongDirectionIsAnArchiveError) {
+    CMemFile file;
+    CArchive store(&file, CArchive::store);
+    char c;
+    EXPECT_THROW(store.Read(&c, 1), CArchiveException);
+    CArchive load(&file, CArchive::load);
+    EXPECT_THROW(load.Write("x", 1), CArchiveException);
+}
+
+}  // namespace
