@@ -1,0 +1,139 @@
+// zebtool pack and unpack, run as the built program on real files.
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "library/BmpReader.h"
+#include "tests/library/LibraryFixture.h"
+#include "tests/library/bmp_builder.h"
+
+namespace {
+
+using bmptest::BmpSpec;
+using bmptest::BuildBmp;
+using bmptest::Colour;
+using libtest::Bytes;
+
+struct PackRun {
+    int status;
+    std::string out, err;
+};
+
+class PackTest : public libtest::LibraryTest {
+protected:
+    PackRun Zebtool(const std::string& arguments) {
+        const std::string command = std::string("'") + ZEB_BINARY_DIR "/tools/zebtool' " + arguments + " >'" +
+                                    Path("stdout").string() + "' 2>'" + Path("stderr").string() + "'";
+        const int raw = std::system(command.c_str());
+        const Bytes out = libtest::ReadFile(Path("stdout")), err = libtest::ReadFile(Path("stderr"));
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(out.begin(), out.end()),
+                std::string(err.begin(), err.end())};
+    }
+    std::string Q(const std::string& name) { return "'" + Path(name).string() + "'"; }
+    void Write(const std::string& name, const Bytes& bytes) { libtest::WriteFile(Path(name), bytes); }
+};
+
+std::vector<Colour> Colours(int n, int seed) {
+    std::vector<Colour> c;
+    for (int i = 0; i < n; ++i) c.push_back({std::uint8_t(i * 16 + seed), std::uint8_t(seed), std::uint8_t(255 - i * 8)});
+    return c;
+}
+
+// W x H, pixel (x, y) = (x + 2y) mod n, n colours.
+Bytes Picture(int width, int height, int n, int seed) {
+    BmpSpec s;
+    s.width = width;
+    s.height = height;
+    s.clrUsed = std::uint32_t(n);
+    s.colours = Colours(n, seed);
+    std::vector<Bytes> rows;
+    for (int y = 0; y < height; ++y) {
+        Bytes row;
+        for (int x = 0; x < width; ++x) row.push_back(std::uint8_t((x + 2 * y) % n));
+        rows.push_back(row);
+    }
+    s.pixels = bmptest::Rows8(width, rows);
+    return BuildBmp(s);
+}
+
+}  // namespace
+
+TEST_F(PackTest, PacksFilesInOrderWithThePaletteOfTheFirst) {
+    Write("a.bmp", Picture(5, 3, 16, 0));
+    Write("b.bmp", Picture(2, 7, 12, 5));
+    PackRun run = Zebtool("pack " + Q("lib.zeb") + " " + Q("a.bmp") + " " + Q("b.bmp"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("a.bmp").string() + ": entry 0, 5 x 3\n" + Path("b.bmp").string() +
+                           ": entry 1, 2 x 7\n" + Path("lib.zeb").string() + ": 2 entries\n");
+
+    CZEBkitDoc doc;
+    libtest::LoadFromBytes(doc, libtest::ReadFile(Path("lib.zeb")));
+    ASSERT_EQ(doc.m_bitmaps.GetSize(), 2);
+    gdi::PALETTEENTRY entries[16];
+    gdi::GetPaletteEntries(*doc.GetLibraryPalette(), 0, 16, entries);
+    const auto first = Colours(16, 0);
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(entries[k].peRed, first[k].red & 0xFC) << k;
+    Bytes want;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) want.push_back(std::uint8_t((x + 2 * y) % 16));
+    EXPECT_EQ(libtest::PixelsOf(doc.m_bitmaps[0]->GetSafeHandle()), want);
+    EXPECT_EQ(libtest::SizeOf(doc.m_bitmaps[1]->GetSafeHandle()).cy, 7);
+    doc.DeleteContents();
+}
+
+TEST_F(PackTest, FailingFilesAreReportedAndTheRestIsPacked) {
+    Write("a.bmp", Picture(5, 3, 16, 0));
+    Bytes cut = Picture(5, 3, 16, 0);
+    cut.resize(60);
+    Write("cut.bmp", cut);
+    PackRun run = Zebtool("pack " + Q("lib.zeb") + " " + Q("cut.bmp") + " " + Q("missing.bmp") + " " + Q("a.bmp"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zebtool: " + Path("cut.bmp").string() + ": an unnamed file has a bad format.\n" +
+                           "zebtool: " + Path("missing.bmp").string() + ": " + Path("missing.bmp").string() +
+                           " was not found.\n");
+    CZEBkitDoc doc;
+    libtest::LoadFromBytes(doc, libtest::ReadFile(Path("lib.zeb")));
+    EXPECT_EQ(doc.m_bitmaps.GetSize(), 1);
+    doc.DeleteContents();
+}
+
+TEST_F(PackTest, PackUnpackPackGivesTheSameLibrary) {
+    Write("a.bmp", Picture(5, 3, 16, 0));
+    Write("b.bmp", Picture(9, 1, 200, 3));
+    BmpSpec trueColour;
+    trueColour.width = 3;
+    trueColour.height = 2;
+    trueColour.bitCount = 24;
+    trueColour.pixels = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0, 1, 2, 3, 9, 9, 9, 200, 100, 50, 0, 0, 0};
+    Write("c.bmp", BuildBmp(trueColour));
+    ASSERT_EQ(Zebtool("pack " + Q("one.zeb") + " " + Q("a.bmp") + " " + Q("b.bmp") + " " + Q("c.bmp")).status, 0);
+
+    PackRun unpack = Zebtool("unpack " + Q("one.zeb") + " " + Q("out"));
+    ASSERT_EQ(unpack.status, 0) << unpack.err;
+    EXPECT_EQ(unpack.out, Path("out/0000.bmp").string() + "\n" + Path("out/0001.bmp").string() + "\n" +
+                              Path("out/0002.bmp").string() + "\n");
+
+    // Plain 8-bit files: 40-byte header, 256 colours, pixels at 1078, bottom-up.
+    const Bytes first = libtest::ReadFile(Path("out/0000.bmp"));
+    ASSERT_EQ(first.size(), 1078u + 8u * 3u);
+    EXPECT_EQ(first[14], 40);
+    EXPECT_EQ(first[10] | first[11] << 8, 1078);
+    EXPECT_EQ(first[22], 3) << "positive height";
+    EXPECT_EQ(first[28], 8);
+    const auto decoded = bmp::DecodeBmp(first);
+    EXPECT_EQ(decoded.colours.size(), 256u);
+    EXPECT_EQ(decoded.indices[decoded.stride * 2 + 4], (4 + 2 * 2) % 16);
+
+    ASSERT_EQ(Zebtool("pack " + Q("two.zeb") + " " + Q("out/0000.bmp") + " " + Q("out/0001.bmp") + " " +
+                      Q("out/0002.bmp")).status, 0);
+    EXPECT_EQ(libtest::ReadFile(Path("one.zeb")), libtest::ReadFile(Path("two.zeb")));
+}
+
+TEST_F(PackTest, UsageAndUnreadableLibrary) {
+    EXPECT_EQ(Zebtool("pack " + Q("lib.zeb")).status, 2);
+    EXPECT_EQ(Zebtool("unpack " + Q("lib.zeb")).status, 2);
+    PackRun missing = Zebtool("unpack " + Q("missing.zeb") + " " + Q("out"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, Path("missing.zeb").string() + " was not found.\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("out")));
+}
