@@ -78,50 +78,78 @@ void WriteWord(CArchive& ar, std::size_t value) {
 }
 
 // dst[j * dstStride + i] = src[i * srcStride + j] for i < rows, j < cols.
-// Works in tiles that stay in the cache, each made of 8 x 8 blocks.
-inline void Transpose8x8(const BYTE* src, std::size_t srcStride, BYTE* dst, std::size_t dstStride) {
+// Works in tiles of 64 x 64, each made of 16 x 16 blocks; the edges that do
+// not fill a tile go block by block, those that do not fill a block byte by byte.
+constexpr std::size_t kBlock = 16;
+
+inline void TransposeBlock16(const BYTE* src, std::size_t srcStride, BYTE* dst, std::size_t dstStride) {
 #if defined(__SSE2__)
-    auto row = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + k * srcStride)); };
-    __m128i a0 = _mm_unpacklo_epi8(row(0), row(1));
-    __m128i a1 = _mm_unpacklo_epi8(row(2), row(3));
-    __m128i a2 = _mm_unpacklo_epi8(row(4), row(5));
-    __m128i a3 = _mm_unpacklo_epi8(row(6), row(7));
-    __m128i b0 = _mm_unpacklo_epi16(a0, a1);
-    __m128i b1 = _mm_unpackhi_epi16(a0, a1);
-    __m128i b2 = _mm_unpacklo_epi16(a2, a3);
-    __m128i b3 = _mm_unpackhi_epi16(a2, a3);
-    const __m128i columns[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2),
-                                _mm_unpacklo_epi32(b1, b3), _mm_unpackhi_epi32(b1, b3)};
-    for (int k = 0; k < 4; ++k) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + (2 * k) * dstStride), columns[k]);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + (2 * k + 1) * dstStride),
-                         _mm_srli_si128(columns[k], 8));
+    // Interleave rows pairwise at 8, 16, 32 and 64 bits: after the fourth
+    // step each register holds one column of the block.
+    __m128i r[16];
+    for (std::size_t k = 0; k < 16; ++k) r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k * srcStride));
+    __m128i s1[8][2];
+    for (int p = 0; p < 8; ++p) {
+        s1[p][0] = _mm_unpacklo_epi8(r[2 * p], r[2 * p + 1]);
+        s1[p][1] = _mm_unpackhi_epi8(r[2 * p], r[2 * p + 1]);
+    }
+    __m128i s2[4][4];
+    for (int q = 0; q < 4; ++q)
+        for (int h = 0; h < 2; ++h) {
+            s2[q][2 * h] = _mm_unpacklo_epi16(s1[2 * q][h], s1[2 * q + 1][h]);
+            s2[q][2 * h + 1] = _mm_unpackhi_epi16(s1[2 * q][h], s1[2 * q + 1][h]);
+        }
+    __m128i s3[2][8];
+    for (int o = 0; o < 2; ++o)
+        for (int m = 0; m < 4; ++m) {
+            s3[o][2 * m] = _mm_unpacklo_epi32(s2[2 * o][m], s2[2 * o + 1][m]);
+            s3[o][2 * m + 1] = _mm_unpackhi_epi32(s2[2 * o][m], s2[2 * o + 1][m]);
+        }
+    for (std::size_t n = 0; n < 8; ++n) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + (2 * n) * dstStride), _mm_unpacklo_epi64(s3[0][n], s3[1][n]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + (2 * n + 1) * dstStride),
+                         _mm_unpackhi_epi64(s3[0][n], s3[1][n]));
     }
 #else
-    for (std::size_t j = 0; j < 8; ++j)
-        for (std::size_t i = 0; i < 8; ++i) dst[j * dstStride + i] = src[i * srcStride + j];
+    for (std::size_t j = 0; j < kBlock; ++j)
+        for (std::size_t i = 0; i < kBlock; ++i) dst[j * dstStride + i] = src[i * srcStride + j];
 #endif
+}
+
+// A whole tile goes through two small buffers, so that every source and
+// destination line is touched once, in one go: with row lengths of a power
+// of two, lines a row apart share a cache set and would evict each other.
+constexpr std::size_t kTile = 64;
+
+void TransposeTile(const BYTE* src, std::size_t srcStride, BYTE* dst, std::size_t dstStride) {
+    alignas(64) BYTE in[kTile * kTile];
+    alignas(64) BYTE out[kTile * kTile];
+    for (std::size_t r = 0; r < kTile; ++r) std::memcpy(in + r * kTile, src + r * srcStride, kTile);
+    for (std::size_t i = 0; i < kTile; i += kBlock)
+        for (std::size_t j = 0; j < kTile; j += kBlock) TransposeBlock16(in + i * kTile + j, kTile, out + j * kTile + i, kTile);
+    for (std::size_t c = 0; c < kTile; ++c) std::memcpy(dst + c * dstStride, out + c * kTile, kTile);
 }
 
 void TransposeBlock(const BYTE* src, std::size_t srcStride, BYTE* dst, std::size_t dstStride,
                     std::size_t rows, std::size_t cols) {
-    constexpr std::size_t kTile = 64;
-    for (std::size_t i0 = 0; i0 < rows; i0 += kTile) {
-        const std::size_t i1 = std::min(i0 + kTile, rows);
-        for (std::size_t j0 = 0; j0 < cols; j0 += kTile) {
-            const std::size_t j1 = std::min(j0 + kTile, cols);
-            std::size_t i = i0;
-            for (; i + 8 <= i1; i += 8) {
-                std::size_t j = j0;
-                for (; j + 8 <= j1; j += 8)
-                    Transpose8x8(src + i * srcStride + j, srcStride, dst + j * dstStride + i, dstStride);
-                for (; j < j1; ++j)
-                    for (std::size_t k = 0; k < 8; ++k) dst[j * dstStride + i + k] = src[(i + k) * srcStride + j];
-            }
-            for (; i < i1; ++i)
-                for (std::size_t j = j0; j < j1; ++j) dst[j * dstStride + i] = src[i * srcStride + j];
-        }
-    }
+    auto blockwise = [&](std::size_t i0, std::size_t i1, std::size_t j0, std::size_t j1) {
+        for (std::size_t i = i0; i < i1; i += kBlock)
+            for (std::size_t j = j0; j < j1; j += kBlock)
+                TransposeBlock16(src + i * srcStride + j, srcStride, dst + j * dstStride + i, dstStride);
+    };
+    auto bytewise = [&](std::size_t i0, std::size_t i1, std::size_t j0, std::size_t j1) {
+        for (std::size_t i = i0; i < i1; ++i)
+            for (std::size_t j = j0; j < j1; ++j) dst[j * dstStride + i] = src[i * srcStride + j];
+    };
+    const std::size_t tileRows = rows - rows % kTile, tileCols = cols - cols % kTile;
+    const std::size_t blockRows = rows - rows % kBlock, blockCols = cols - cols % kBlock;
+    for (std::size_t i = 0; i < tileRows; i += kTile)
+        for (std::size_t j = 0; j < tileCols; j += kTile)
+            TransposeTile(src + i * srcStride + j, srcStride, dst + j * dstStride + i, dstStride);
+    blockwise(0, tileRows, tileCols, blockCols);   // right of the tiles
+    blockwise(tileRows, blockRows, 0, blockCols);  // below them
+    bytewise(0, blockRows, blockCols, cols);       // right of the blocks
+    bytewise(blockRows, rows, 0, cols);            // below them
 }
 
 // Pixels of an entry that is not in the display's 8-bit format (a monochrome

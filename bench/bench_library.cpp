@@ -1,0 +1,166 @@
+// The library file's speed against the plain work underneath it: the
+// transposition against memcpy of the same bytes, and loading and saving a
+// 64 MiB library against plain reads and writes of the same bytes. Each
+// benchmark reports its ratio as the counter "x_plain".
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "library/ZEBkitDoc.h"
+#include "platform/framework/Prompt.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+std::filesystem::path Folder() {
+    static const std::filesystem::path folder = [] {
+        auto p = std::filesystem::temp_directory_path() / ("zeb-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(p);
+        return p;
+    }();
+    return folder;
+}
+
+// 1024 entries of 256 x 256 pixels: 64 MiB of pixels, 773 + 1024 * 13 bytes around them.
+const std::filesystem::path& LibraryFile() {
+    static const std::filesystem::path path = [] {
+        Bytes file{'Z', 'E', 'B'};
+        for (int k = 0; k < 256; ++k) file.insert(file.end(), {std::uint8_t(k & 63), std::uint8_t(k >> 2), std::uint8_t((k * 5) & 63)});
+        file.insert(file.end(), {0x00, 0x04});
+        for (int n = 0; n < 1024; ++n) {
+            const char tag[] = "zebLib100";
+            file.insert(file.end(), tag, tag + 9);
+            file.insert(file.end(), {0x00, 0x01, 0x00, 0x01});
+            for (int i = 0; i < 256 * 256; ++i) file.push_back(std::uint8_t(i * 7 + n));
+        }
+        auto p = Folder() / "big.zeb";
+        std::FILE* f = std::fopen(p.c_str(), "wb");
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+        return p;
+    }();
+    return path;
+}
+
+Bytes ReadPlain(const std::filesystem::path& path) {
+    Bytes bytes(std::filesystem::file_size(path));
+    int fd = ::open(path.c_str(), O_RDONLY);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += std::size_t(n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// What a careful save does at the least: a temporary file, written, flushed to disk, renamed.
+void WritePlain(const std::filesystem::path& path, const Bytes& bytes) {
+    auto temp = path.string() + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += std::size_t(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    std::rename(temp.c_str(), path.c_str());
+}
+
+void BM_TransposePixels4096(benchmark::State& state) {
+    constexpr std::size_t side = 4096;
+    Bytes pixels(side * side), copy(side * side);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i * 31);
+    CZEBkitDoc doc;
+    double transpose = 0, plain = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        doc.TransposePixels(pixels.data(), side, side);
+        benchmark::DoNotOptimize(pixels.data());
+        transpose += Seconds(t0);
+        auto t1 = Clock::now();
+        std::memcpy(copy.data(), pixels.data(), pixels.size());
+        benchmark::DoNotOptimize(copy.data());
+        plain += Seconds(t1);
+    }
+    state.counters["x_plain"] = transpose / plain;
+    state.counters["memcpy_ms"] = 1000 * plain / double(state.iterations());
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(pixels.size()));
+}
+
+void BM_LoadLibrary64MiB(benchmark::State& state) {
+    const auto& path = LibraryFile();
+    CZEBkitDoc doc;
+    double load = 0, plain = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        if (!doc.OnOpenDocument(path.string())) state.SkipWithError("load failed");
+        load += Seconds(t0);
+        state.PauseTiming();
+        doc.DeleteContents();
+        auto t1 = Clock::now();
+        benchmark::DoNotOptimize(ReadPlain(path).data());
+        plain += Seconds(t1);
+        state.ResumeTiming();
+    }
+    state.counters["x_plain"] = load / plain;
+    state.counters["plain_ms"] = 1000 * plain / double(state.iterations());
+}
+
+void BM_SaveLibrary64MiB(benchmark::State& state) {
+    const auto& path = LibraryFile();
+    const Bytes bytes = ReadPlain(path);
+    CZEBkitDoc doc;
+    if (!doc.OnOpenDocument(path.string())) state.SkipWithError("load failed");
+    const auto out = Folder() / "out.zeb";
+    double save = 0, plain = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        if (!doc.OnSaveDocument(out.string())) state.SkipWithError("save failed");
+        save += Seconds(t0);
+        state.PauseTiming();
+        auto t1 = Clock::now();
+        WritePlain(Folder() / "plain.zeb", bytes);
+        plain += Seconds(t1);
+        state.ResumeTiming();
+    }
+    state.counters["x_plain"] = save / plain;
+    state.counters["plain_ms"] = 1000 * plain / double(state.iterations());
+    doc.DeleteContents();
+}
+
+}  // namespace
+
+BENCHMARK(BM_TransposePixels4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLibrary64MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveLibrary64MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv) {
+    SetMessageBoxHandler([](const CString& text, UINT) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return IDOK;
+    });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder(), ignored);
+    return 0;
+}
