@@ -201,8 +201,8 @@ void CheckIndices(const DecodedBitmap& out) {
     std::size_t count = out.colours.size();
     if (count >= 256) return;
     std::uint8_t most = 0;
-    for (std::size_t y = 0; y < std::size_t(out.height); ++y) {
-        const std::uint8_t* row = out.indices.data() + y * out.stride;
+    for (int y = 0; y < out.height; ++y) {
+        const std::uint8_t* row = out.Row(y);
         most = std::max(most, *std::max_element(row, row + out.width));
     }
     if (most >= count) Fail("pixel index beyond the colour table");
@@ -221,6 +221,13 @@ void DecodeRows(const Bytes& in, const Header& h, DecodedBitmap& out) {
         return in.At(h.pixelOffset + fromBottom * fileStride);
     };
 
+    if (h.bitCount == 8 && in.Holds(h.pixelOffset, fileStride * h.height)) {
+        out.stride = std::size_t(fileStride);
+        out.bottomUp = !h.topDown;
+        out.rows = std::span(in.At(h.pixelOffset), std::size_t(fileStride * h.height));
+        CheckIndices(out);
+        return;
+    }
     if (h.bitCount <= 8) {
         out.stride = (w + 3) & ~std::size_t(3);
         out.indices.assign(out.stride * std::size_t(h.height), 0);
@@ -235,6 +242,7 @@ void DecodeRows(const Bytes& in, const Header& h, DecodedBitmap& out) {
                 for (std::size_t x = 0; x < w; ++x) dst[x] = (src[x / 8] >> (7 - (x & 7))) & 1;
             }
         }
+        out.rows = out.indices;
         CheckIndices(out);
         return;
     }
@@ -284,6 +292,7 @@ void DecodeRle(const Bytes& in, const Header& h, DecodedBitmap& out) {
     const std::int64_t w = h.width, ht = h.height;
     out.stride = (std::size_t(w) + 3) & ~std::size_t(3);
     out.indices.assign(out.stride * std::size_t(ht), 0);
+    out.rows = out.indices;
     const std::size_t colours = out.colours.size();
     const bool four = h.compression == kRle4;
 

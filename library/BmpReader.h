@@ -16,21 +16,30 @@ struct Rgb {
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-// A decoded image, always top-down.
-//  - palette images (1, 4, 8 bits per pixel): `indices` holds one byte per
-//    pixel, rows `stride` bytes long (the width rounded up to 4, the filler
-//    zero), every index below colours.size();
+// A decoded image.
+//  - palette images (1, 4, 8 bits per pixel): one byte per pixel, every index
+//    below colours.size(). `rows` holds all rows, `stride` bytes apart (a
+//    multiple of 4), top row first unless `bottomUp`: the layout of an 8-bit
+//    DIB. The rows lie in `indices` (top-down, filler zero), or, for an
+//    uncompressed 8-bit file that holds all its rows, in the file's own bytes,
+//    which spares a copy; they are then valid as long as those bytes are.
 //  - true-colour images (16, 24, 32 bits): `rgb` holds one 0x00RRGGBB value
-//    per pixel, rows `width` values long.
-// Both layouts are exactly what a top-down DIB of 8 or 32 bits expects.
+//    per pixel, top row first, rows `width` values long: a top-down 32-bit DIB.
 struct DecodedBitmap {
     int width = 0;
     int height = 0;
     bool trueColour = false;
     std::vector<Rgb> colours;  // the file's colour table, as many entries as it declares
-    std::size_t stride = 0;    // bytes per row of `indices`
+    std::size_t stride = 0;
+    bool bottomUp = false;
+    std::span<const std::uint8_t> rows;
     std::vector<std::uint8_t> indices;
     std::vector<std::uint32_t> rgb;
+
+    // Palette images: row y, counted from the top.
+    const std::uint8_t* Row(int y) const {
+        return rows.data() + std::size_t(bottomUp ? height - 1 - y : y) * stride;
+    }
 };
 
 // Any reason why the bytes are not a bitmap that can be read.
@@ -39,7 +48,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Decodes a whole file. Throws BmpFormatError for anything malformed or
+// Decodes a whole file; the result may point into `file` (see `rows`). Throws BmpFormatError for anything malformed or
 // unsupported, std::bad_alloc when memory runs out.
 DecodedBitmap DecodeBmp(std::span<const std::uint8_t> file);
 

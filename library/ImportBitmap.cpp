@@ -3,6 +3,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "library/BmpReader.h"
@@ -14,21 +15,25 @@
 namespace {
 
 // The whole file, read after its length is known; memory is taken only for
-// the bytes that are really there.
-std::vector<std::uint8_t> ReadWholeFile(CFile& file) {
-    std::vector<std::uint8_t> bytes;
+// the bytes that are really there, and not cleared first (they are read over).
+struct FileBytes {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+    std::span<const std::uint8_t> Span() const { return {data.get(), size}; }
+};
+
+FileBytes ReadWholeFile(CFile& file) {
+    FileBytes bytes;
     try {
         const ULONGLONG length = file.GetLength();
         if (length > std::numeric_limits<std::size_t>::max()) AfxThrowMemoryException();
-        bytes.resize(std::size_t(length));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const UINT chunk = UINT(std::min<std::size_t>(bytes.size() - done, std::size_t(1) << 30));
-            const UINT got = file.Read(bytes.data() + done, chunk);
+        bytes.data = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(length));
+        while (bytes.size < length) {
+            const UINT chunk = UINT(std::min<ULONGLONG>(length - bytes.size, ULONGLONG(1) << 30));
+            const UINT got = file.Read(bytes.data.get() + bytes.size, chunk);
             if (got == 0) break;  // shorter than it was a moment ago
-            done += got;
+            bytes.size += got;
         }
-        bytes.resize(done);
     } catch (const std::bad_alloc&) {
         AfxThrowMemoryException();
     } catch (CFileException& e) {
@@ -39,7 +44,7 @@ std::vector<std::uint8_t> ReadWholeFile(CFile& file) {
     return bytes;
 }
 
-bmp::DecodedBitmap Decode(const std::vector<std::uint8_t>& bytes) {
+bmp::DecodedBitmap Decode(std::span<const std::uint8_t> bytes) {
     try {
         return bmp::DecodeBmp(bytes);
     } catch (const bmp::BmpFormatError&) {
@@ -69,7 +74,7 @@ bool CreateLibraryPalette(CZEBkitDoc& doc, CMainWindowDC& dc, const bmp::Decoded
 
 // The device bitmap of the decoded pixels, mapped onto the palette realised
 // in dc: an 8-bit DIB whose 256-entry table is the file's colours followed by
-// zeros, or a 32-bit DIB; both top-down.
+// zeros, or a 32-bit DIB.
 gdi::HBITMAP Convert(CMainWindowDC& dc, const bmp::DecodedBitmap& image) {
     auto info = std::make_unique<gdi::BITMAPINFO>();
     gdi::BITMAPINFOHEADER& header = info->bmiHeader;
@@ -85,10 +90,11 @@ gdi::HBITMAP Convert(CMainWindowDC& dc, const bmp::DecodedBitmap& image) {
         bits = image.rgb.data();
     } else {
         header.biBitCount = 8;
-        header.biSizeImage = gdi::DWORD(image.indices.size());
+        if (image.bottomUp) header.biHeight = image.height;
+        header.biSizeImage = gdi::DWORD(image.rows.size());
         for (std::size_t k = 0; k < image.colours.size() && k < 256; ++k)
             info->bmiColors[k] = {image.colours[k].blue, image.colours[k].green, image.colours[k].red, 0};
-        bits = image.indices.data();
+        bits = image.rows.data();
     }
     gdi::HBITMAP bitmap = gdi::CreateDIBitmap(dc, &header, gdi::CBM_INIT, bits, info.get(), gdi::DIB_RGB_COLORS);
     if (!bitmap) throw CFormatException();
@@ -112,8 +118,8 @@ BOOL ImportBitmapFile(CZEBkitDoc& doc, const CString& path) {
     CFile file;
     CFileException error(CFileException::none, 0, path);
     if (!file.Open(path, CFile::modeRead | CFile::shareExclusive, &error)) throw error;
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(file);
-    const bmp::DecodedBitmap image = Decode(bytes);
+    const FileBytes bytes = ReadWholeFile(file);
+    const bmp::DecodedBitmap image = Decode(bytes.Span());  // may point into bytes
 
     CMainWindowDC dc;
     if (!doc.GetLibraryPalette() && !CreateLibraryPalette(doc, dc, image)) return FALSE;

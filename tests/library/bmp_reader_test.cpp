@@ -17,10 +17,7 @@ namespace {
 // Indices of the decoded image without the row filler, top row first.
 std::vector<Bytes> Rows(const bmp::DecodedBitmap& d) {
     std::vector<Bytes> rows;
-    for (int y = 0; y < d.height; ++y) {
-        auto begin = d.indices.begin() + std::ptrdiff_t(std::size_t(y) * d.stride);
-        rows.emplace_back(begin, begin + d.width);
-    }
+    for (int y = 0; y < d.height; ++y) rows.emplace_back(d.Row(y), d.Row(y) + d.width);
     return rows;
 }
 
@@ -60,7 +57,6 @@ TEST(BmpReader, EightBitWith256ColoursReadsPixelsFrom1078) {
     EXPECT_EQ(d.colours.size(), 256u);
     EXPECT_EQ(d.stride, 8u);
     EXPECT_EQ(Rows(d), kFiveByTwo);
-    EXPECT_EQ(d.indices[5], 0) << "row filler is zero in the decoded image";
 }
 
 TEST(BmpReader, SixteenColourTableReadsPixelsFrom118) {

@@ -24,9 +24,8 @@ TEST(BmpWriter, FileReadsBackWithItsColoursAndPixels) {
     EXPECT_EQ(d.height, 2);
     ASSERT_EQ(d.colours.size(), 256u);
     for (int k = 0; k < 256; ++k) EXPECT_EQ(d.colours[k], colours[k]);
-    EXPECT_EQ(std::vector<std::uint8_t>(d.indices.begin(), d.indices.begin() + 5), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(std::vector<std::uint8_t>(d.indices.begin() + 8, d.indices.begin() + 13),
-              (std::vector<std::uint8_t>{250, 251, 252, 253, 254}));
+    EXPECT_EQ(std::vector<std::uint8_t>(d.Row(0), d.Row(0) + 5), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(std::vector<std::uint8_t>(d.Row(1), d.Row(1) + 5), (std::vector<std::uint8_t>{250, 251, 252, 253, 254}));
 }
 
 TEST(BmpWriter, RowsShorterThanTheSizeAreRefused) {

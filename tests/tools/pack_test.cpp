@@ -122,7 +122,7 @@ TEST_F(PackTest, PackUnpackPackGivesTheSameLibrary) {
     EXPECT_EQ(first[28], 8);
     const auto decoded = bmp::DecodeBmp(first);
     EXPECT_EQ(decoded.colours.size(), 256u);
-    EXPECT_EQ(decoded.indices[decoded.stride * 2 + 4], (4 + 2 * 2) % 16);
+    EXPECT_EQ(decoded.Row(2)[4], (4 + 2 * 2) % 16);
 
     ASSERT_EQ(Zebtool("pack " + Q("two.zeb") + " " + Q("out/0000.bmp") + " " + Q("out/0001.bmp") + " " +
                       Q("out/0002.bmp")).status, 0);
