@@ -79,9 +79,12 @@ void CRecentFileList::ReadList(const ProfileStore& store) {
 void CRecentFileList::WriteList(ProfileStore& store) const {
     ProfileStore::Batch batch(store);
     store.DeleteSection(m_strSectionName);
-    for (int i = 0; i < GetSize(); ++i)
-        if (!m_names[std::size_t(i)].empty())
-            store.WriteProfileString(m_strSectionName, EntryName(m_strEntryFormat, i + 1), m_names[std::size_t(i)]);
+    // A name the settings file cannot hold (a newline in it) is left out and
+    // the rest numbered on, so reading back gives no gap.
+    int written = 0;
+    for (const CString& name : m_names)
+        if (!name.empty() && store.WriteProfileString(m_strSectionName, EntryName(m_strEntryFormat, written + 1), name))
+            ++written;
 }
 
 CString CRecentFileList::AbbreviatePath(const CString& path, int maxLength) {

@@ -28,7 +28,7 @@ public:
 
     void ReadList(const ProfileStore& store);
     // Deletes the group, then writes one value per non-empty entry, so an
-    // empty list leaves no group behind.
+    // empty list leaves no group behind. Names that cannot be stored are skipped.
     void WriteList(ProfileStore& store) const;
 
     // The name shown in the menu: the file name alone when the file lies in

@@ -84,6 +84,9 @@ public:
 
     static constexpr const char* kMimeType = "application/x-zebkit-document";
     static constexpr const char* kFileTypeId = "ZEBkit.Document";
+    // Shown after /Unregister has removed the registration and the settings file.
+    static constexpr const char* kUnregisteredMessage =
+        "System registry entries have been removed and the INI file (if any) was deleted.";
 
 private:
     bool IsSystemInstalled() const;

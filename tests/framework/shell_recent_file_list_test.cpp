@@ -62,6 +62,15 @@ TEST(RecentFileList, WriteAndReadThroughTheSettings) {
     read.ReadList(ProfileStore(file));
     EXPECT_EQ(Entries(read), (std::vector<CString>{"/d/2.zeb", "/d/1.zeb", "", ""}));
 
+    CRecentFileList odd = MakeList();
+    for (const char* p : {"/d/1.zeb", "/d/new\nline.zeb", "/d/3.zeb"}) odd.Add(p);
+    {
+        ProfileStore store(file);
+        odd.WriteList(store);
+    }
+    EXPECT_EQ(ReadWholeFile(file), "[Recent File List]\nFile1=/d/3.zeb\nFile2=/d/1.zeb\n")
+        << "a name with a newline is skipped without leaving a gap";
+
     ProfileStore store(file);
     store.WriteProfileInt("Settings", "PreviewPages", 2);
     MakeList().WriteList(store);  // an empty list leaves no group
