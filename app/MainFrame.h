@@ -1,0 +1,21 @@
+// The main frame: menu bar, accelerators, the strip view as its only pane,
+// and the status bar with the message line and the three lock indicators.
+#pragma once
+
+#include "platform/framework/FrameWnd.h"
+#include "platform/framework/StatusBar.h"
+
+class CMainFrame : public CFrameWnd {
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+    static const CRuntimeClass* GetThisClass();
+    const CRuntimeClass* GetRuntimeClass() const override { return GetThisClass(); }
+    static const MessageMap messageMap;
+    const MessageMap* GetMessageMap() const override { return &messageMap; }
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    int OnCreate(CREATESTRUCT* cs);
+
+    CStatusBar m_wndStatusBar;
+};

@@ -1,0 +1,11 @@
+// Resource numbers of the editor. 128 names the menu, the accelerator table,
+// the application icon and the document string at once, because the document
+// template loads all four by its one number. The program's own command,
+// ID_FILE_IMPORT_BITMAP (32771), lives with the document in library/ZEBkitDoc.h.
+#pragma once
+
+#include "platform/framework/Types.h"
+
+inline constexpr UINT IDR_MAINFRAME = 128;   // menu, accelerators, icon, document string
+inline constexpr UINT IDR_ZEBKITTYPE = 129;  // the document icon
+inline constexpr UINT IDD_ABOUTBOX = 100;

@@ -1,0 +1,117 @@
+#include "resources/ZebResources.h"
+
+#include "library/ZEBkitDoc.h"  // ID_FILE_IMPORT_BITMAP
+#include "platform/framework/CommandIds.h"
+#include "platform/framework/Prompt.h"  // IDOK
+#include "platform/framework/Wnd.h"     // VK_ codes
+#include "resources/Icons.h"
+#include "resources/Resource.h"
+
+namespace {
+
+// Static controls without an identifier.
+constexpr UINT IDC_STATIC = 0xFFFF;
+
+MenuResource MainMenu() {
+    return {{
+        Popup("&File", {Item("&New\tCtrl+N", ID_FILE_NEW),
+                        Item("&Open...\tCtrl+O", ID_FILE_OPEN),
+                        Item("&Save\tCtrl+S", ID_FILE_SAVE),
+                        Item("Save &As...", ID_FILE_SAVE_AS),
+                        Separator(),
+                        Item("&Import Bitmap...\tCtrl+I", ID_FILE_IMPORT_BITMAP),
+                        Separator(),
+                        Item("Recent File", ID_FILE_MRU_FILE1, MF_GRAYED),
+                        Separator(),
+                        Item("E&xit", ID_APP_EXIT)}),
+        Popup("&Edit", {Item("&Undo\tCtrl+Z", ID_EDIT_UNDO),
+                        Separator(),
+                        Item("Cu&t\tCtrl+X", ID_EDIT_CUT),
+                        Item("&Copy\tCtrl+C", ID_EDIT_COPY),
+                        Item("&Paste\tCtrl+V", ID_EDIT_PASTE)}),
+        Popup("&View", {Item("&Status Bar", ID_VIEW_STATUS_BAR)}),
+        Popup("&Help", {Item("&About ZEBedit...", ID_APP_ABOUT)}),
+    }};
+}
+
+// In stored order. No entry for Delete: that key reaches the view.
+AcceleratorTable MainAccelerators() {
+    constexpr BYTE plain = FVIRTKEY | FNOINVERT;
+    constexpr BYTE ctrl = plain | FCONTROL;
+    return {
+        {'C', ctrl, ID_EDIT_COPY},
+        {'I', ctrl, ID_FILE_IMPORT_BITMAP},
+        {'N', ctrl, ID_FILE_NEW},
+        {'O', ctrl, ID_FILE_OPEN},
+        {'S', ctrl, ID_FILE_SAVE},
+        {'V', ctrl, ID_EDIT_PASTE},
+        {VK_BACK, BYTE(plain | FALT), ID_EDIT_UNDO},
+        {VK_F6, plain, ID_NEXT_PANE},
+        {VK_F6, BYTE(plain | FSHIFT), ID_PREV_PANE},
+        {'X', ctrl, ID_EDIT_CUT},
+        {'Z', ctrl, ID_EDIT_UNDO},
+    };
+}
+
+std::map<UINT, CString> Strings() {
+    std::map<UINT, CString> s{
+        // Window title, document name, new-file name, filter name, filter
+        // extension, file-type identifier, file-type name.
+        {IDR_MAINFRAME, "ZEBedit \n\nZEBkit\nZEBkit Files (*.zeb)\n.zeb\nZEBkit.Document\nZEBkit Document"},
+        {AFX_IDS_APP_TITLE, "ZEBkit"},
+        {AFX_IDS_IDLEMESSAGE, "Ready"},
+        {ID_FILE_IMPORT_BITMAP, "Import a bitmap to the library"},
+        {ID_FILE_NEW, "Create a new document\nNew"},
+        {ID_FILE_OPEN, "Open an existing document\nOpen"},
+        {ID_FILE_SAVE, "Save the active document\nSave"},
+        {ID_FILE_SAVE_AS, "Save the active document with a new name\nSave As"},
+        {ID_EDIT_UNDO, "Undo the last action\nUndo"},
+        {ID_EDIT_CUT, "Cut the selection and put it on the Clipboard\nCut"},
+        {ID_EDIT_COPY, "Copy the selection and put it on the Clipboard\nCopy"},
+        {ID_EDIT_PASTE, "Insert Clipboard contents\nPaste"},
+        {ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle StatusBar"},
+        {ID_APP_ABOUT, "Display program information, version number and copyright\nAbout"},
+        {ID_APP_EXIT, "Quit the application; prompts to save documents\nExit"},
+        {ID_INDICATOR_CAPS, "CAP"},
+        {ID_INDICATOR_NUM, "NUM"},
+        {ID_INDICATOR_SCRL, "SCRL"},
+    };
+    for (UINT id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_FILE16; ++id) s[id] = "Open this document";
+    return s;
+}
+
+DialogTemplate AboutBox() {
+    DialogTemplate d;
+    d.caption = "About ZEBedit";
+    d.cx = 217;
+    d.cy = 55;
+    d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    d.fontName = "MS Sans Serif";
+    d.pointSize = 8;
+    d.controls = {
+        {ControlClass::Static, IDC_STATIC, 11, 17, 20, 20, {}, SS_ICON, IDR_MAINFRAME},
+        {ControlClass::Static, IDC_STATIC, 40, 10, 119, 8, "ZEBedit V 1.0", SS_LEFT | SS_NOPREFIX | WS_GROUP, 0},
+        {ControlClass::Static, IDC_STATIC, 40, 25, 119, 8, "Copyright (C) 2026 ZEBkit developers",
+         SS_LEFT | WS_GROUP, 0},
+        {ControlClass::Button, UINT(IDOK), 178, 7, 32, 14, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0},
+    };
+    return d;
+}
+
+ResourceSet Build() {
+    ResourceSet set;
+    set.menus[IDR_MAINFRAME] = MainMenu();
+    set.accelerators[IDR_MAINFRAME] = MainAccelerators();
+    set.strings = Strings();
+    set.dialogs[IDD_ABOUTBOX] = AboutBox();
+    set.icons[IDR_MAINFRAME] = MakeApplicationIcon();
+    set.icons[IDR_ZEBKITTYPE] = MakeDocumentIcon();
+    return set;
+}
+
+}  // namespace
+
+const ResourceSet& ZebResources() {
+    static const ResourceSet set = Build();
+    return set;
+}

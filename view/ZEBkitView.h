@@ -1,0 +1,46 @@
+// The strip view: every library entry side by side in one horizontal strip,
+// 10 pixels before the first, between neighbours and above them, top-aligned.
+// The selected entry (m_nSelected, -1 for none) is drawn inverted against the
+// background. A press selects, moves or deselects; Delete removes the
+// selected entry; the edit commands exchange entries with the clipboard.
+#pragma once
+
+#include "library/ZEBkitDoc.h"
+#include "platform/framework/ScrollView.h"
+
+class CZEBkitView : public CScrollView {
+public:
+    CZEBkitView();
+    ~CZEBkitView() override;
+    static const CRuntimeClass* GetThisClass();
+    const CRuntimeClass* GetRuntimeClass() const override { return GetThisClass(); }
+    static const MessageMap messageMap;
+    const MessageMap* GetMessageMap() const override { return &messageMap; }
+
+    CZEBkitDoc* GetDocument() const { return static_cast<CZEBkitDoc*>(m_pDocument); }
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
+    void OnDraw(gdi::CDC* dc) override;
+
+    // The scroll range follows the strip's extent.
+    void UpdateScrollSizes();
+
+    // Mouse and keyboard.
+    void OnLButtonDown(UINT flags, POINT point);
+    void OnLButtonUp(UINT flags, POINT point);
+    void OnKeyDown(UINT key, UINT repeatCount, UINT flags);
+
+    // Clipboard commands (ViewClipboard.cpp).
+    void OnEditCut();
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnUpdateNeedSelection(CCmdUI* ui);
+    void OnUpdateEditPaste(CCmdUI* ui);
+
+    // The entry whose rectangle holds the point (strip coordinates), or -1.
+    int EntryAt(POINT stripPoint) const;
+
+    int m_nSelected = -1;
+};
