@@ -1,0 +1,125 @@
+// Bitmap import: decoding alone for each layout, and the whole import of a
+// file (read, decode, map onto a different library palette, append).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "library/BmpReader.h"
+#include "library/ImportBitmap.h"
+#include "library/ZEBkitDoc.h"
+#include "platform/graphics/Gdi.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put16(Bytes& b, std::uint32_t v) {
+    b.push_back(std::uint8_t(v));
+    b.push_back(std::uint8_t(v >> 8));
+}
+void Put32(Bytes& b, std::uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+
+// A side x side bitmap of the given depth (8 with 256 colours, RLE8 of short
+// runs, or 24), a diagonal pattern of indices or colours.
+Bytes MakeFile(int side, int bits, bool rle, int colourSeed) {
+    Bytes pixels;
+    const int stride = (side * bits / 8 + 3) & ~3;
+    for (int y = 0; y < side; ++y) {
+        if (rle) {
+            for (int x = 0; x < side; x += 8) {
+                pixels.push_back(std::uint8_t(std::min(8, side - x)));
+                pixels.push_back(std::uint8_t(x / 8 + y));
+            }
+            pixels.push_back(0);
+            pixels.push_back(y + 1 == side ? 1 : 0);
+            continue;
+        }
+        Bytes row(std::size_t(stride), 0);
+        for (int x = 0; x < side; ++x) {
+            if (bits == 8) {
+                row[std::size_t(x)] = std::uint8_t(x * 3 + y);
+            } else {
+                row[std::size_t(x) * 3] = std::uint8_t(x);
+                row[std::size_t(x) * 3 + 1] = std::uint8_t(y);
+                row[std::size_t(x) * 3 + 2] = std::uint8_t(x + y);
+            }
+        }
+        pixels.insert(pixels.end(), row.begin(), row.end());
+    }
+    const std::uint32_t colours = bits == 8 ? 256 : 0;
+    const std::uint32_t offset = 54 + 4 * colours;
+    Bytes file{'B', 'M'};
+    Put32(file, offset + std::uint32_t(pixels.size()));
+    Put32(file, 0);
+    Put32(file, offset);
+    Put32(file, 40);
+    Put32(file, std::uint32_t(side));
+    Put32(file, std::uint32_t(side));
+    Put16(file, 1);
+    Put16(file, std::uint16_t(bits));
+    Put32(file, rle ? 1 : 0);
+    Put32(file, std::uint32_t(pixels.size()));
+    for (int i = 0; i < 4; ++i) Put32(file, 0);
+    for (std::uint32_t k = 0; k < colours; ++k) {
+        file.push_back(std::uint8_t(k * 7 + colourSeed));
+        file.push_back(std::uint8_t(k * 13 + colourSeed));
+        file.push_back(std::uint8_t(255 - k));
+        file.push_back(0);
+    }
+    file.insert(file.end(), pixels.begin(), pixels.end());
+    return file;
+}
+
+void BM_Decode(benchmark::State& state, int bits, bool rle) {
+    const Bytes file = MakeFile(int(state.range(0)), bits, rle, 0);
+    for (auto _ : state) benchmark::DoNotOptimize(bmp::DecodeBmp(file));
+}
+BENCHMARK_CAPTURE(BM_Decode, eight_bit, 8, false)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, rle8, 8, true)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, true_colour, 24, false)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+std::string WriteTemp(const std::string& name, const Bytes& bytes) {
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                std::streamsize(bytes.size()));
+    return path;
+}
+
+// The whole import of an 8-bit file into a library whose palette came from
+// another file, as the import command does it. ZEB_BENCH_PALETTE_BMP and
+// ZEB_BENCH_IMPORT_BMP name other files to use (import_vs_pillow.py does).
+void BM_ImportFile(benchmark::State& state) {
+    const int side = int(state.range(0));
+    const char* givenPalette = std::getenv("ZEB_BENCH_PALETTE_BMP");
+    const char* givenBig = std::getenv("ZEB_BENCH_IMPORT_BMP");
+    const bool given = givenPalette && givenBig;
+    const std::string palette =
+        given ? givenPalette : WriteTemp("zeb-bench-palette.bmp", MakeFile(1, 8, false, 1));
+    const std::string big = given ? givenBig : WriteTemp("zeb-bench-big.bmp", MakeFile(side, 8, false, 0));
+    CZEBkitDoc doc;
+    ImportBitmapFile(doc, palette);
+    for (auto _ : state) {
+        ImportBitmapFile(doc, big);
+        state.PauseTiming();
+        doc.RemoveBitmap(int(doc.m_bitmaps.GetSize()) - 1);
+        state.ResumeTiming();
+    }
+    doc.DeleteContents();
+    if (!given) {
+        std::remove(palette.c_str());
+        std::remove(big.c_str());
+    }
+}
+BENCHMARK(BM_ImportFile)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
