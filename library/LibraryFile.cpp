@@ -315,10 +315,15 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar) {
 }  // namespace
 
 void CZEBkitDoc::Serialize(CArchive& ar) {
-    if (ar.IsLoading())
-        ReadLibrary(*this, ar);
-    else
-        WriteLibrary(*this, ar);
+    // Memory runs out as the framework's error, which the sequences report.
+    try {
+        if (ar.IsLoading())
+            ReadLibrary(*this, ar);
+        else
+            WriteLibrary(*this, ar);
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
+    }
 }
 
 void CZEBkitDoc::TransposePixels(BYTE* pixels, WORD rows, WORD cols) {

@@ -30,10 +30,11 @@ BOOL CZEBkitDoc::AddBitmap(gdi::HBITMAP hBitmap) {
     try {
         entry = std::make_unique<CBitmap>();
     } catch (const std::bad_alloc&) {
+        gdi::DeleteObject(hBitmap);  // it is ours from the call on, even when we cannot keep it
         AfxThrowMemoryException();
     }
     entry->Attach(hBitmap);
-    m_bitmaps.Add(entry.get());  // raises before the count changes
+    m_bitmaps.Add(entry.get());  // raises before the count changes; entry then destroys the bitmap
     entry.release();
     SetModifiedFlag(TRUE);
     return TRUE;
