@@ -51,5 +51,7 @@ public:
 // Decodes a whole file; the result may point into `file` (see `rows`). Throws BmpFormatError for anything malformed or
 // unsupported, std::bad_alloc when memory runs out.
 DecodedBitmap DecodeBmp(std::span<const std::uint8_t> file);
+// The result may point into the bytes, so a temporary is refused.
+DecodedBitmap DecodeBmp(std::vector<std::uint8_t>&& file) = delete;
 
 }  // namespace bmp

@@ -293,3 +293,4 @@ TEST_F(BmpImport, UnreadableFileIsAccessDenied) {
         EXPECT_EQ(e.GetErrorMessage(), "Access to " + path + " was denied.");
     }
 }
+

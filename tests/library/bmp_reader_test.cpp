@@ -21,6 +21,8 @@ std::vector<Bytes> Rows(const bmp::DecodedBitmap& d) {
     return rows;
 }
 
+std::vector<Bytes> RowsOf(const Bytes& file) { return Rows(DecodeBmp(file)); }
+
 std::vector<std::vector<std::uint32_t>> RgbRows(const bmp::DecodedBitmap& d) {
     std::vector<std::vector<std::uint32_t>> rows;
     for (int y = 0; y < d.height; ++y) {
@@ -71,7 +73,8 @@ TEST(BmpReader, SixteenColourTableReadsPixelsFrom118) {
 TEST(BmpReader, PixelOffsetOfTheFileIsTrusted) {
     BmpSpec s = Eight(5, kFiveByTwo, 16);
     s.gap = 10;  // e.g. a writer that aligns the pixels
-    auto d = DecodeBmp(BuildBmp(s));
+    const Bytes file = BuildBmp(s);
+    auto d = DecodeBmp(file);
     EXPECT_EQ(Rows(d), kFiveByTwo);
 }
 
@@ -85,7 +88,8 @@ TEST(BmpReader, EveryHeaderSizeReadsTheSameImage) {
             s.clrUsed = 0;
             s.colours = Greys(256);
         }
-        auto d = DecodeBmp(BuildBmp(s));
+        const Bytes file = BuildBmp(s);
+        auto d = DecodeBmp(file);
         EXPECT_EQ(Rows(d), rows);
         EXPECT_EQ(d.colours.size(), size == 12 ? 256u : 4u);
         const std::uint8_t grey = size == 12 ? 1 : 85;
@@ -101,7 +105,8 @@ TEST(BmpReader, CoreHeaderColoursAreThreeBytes) {
     s.bitCount = 1;
     s.colours = {{10, 20, 30}, {40, 50, 60}};
     s.pixels = {0x40, 0, 0, 0};  // 0 1
-    auto d = DecodeBmp(BuildBmp(s));
+    const Bytes file = BuildBmp(s);
+    auto d = DecodeBmp(file);
     ASSERT_EQ(d.colours.size(), 2u);
     EXPECT_EQ(d.colours[1], (bmp::Rgb{40, 50, 60}));
     EXPECT_EQ(Rows(d), (std::vector<Bytes>{{0, 1}}));
@@ -111,7 +116,7 @@ TEST(BmpReader, NegativeHeightIsTopDown) {
     BmpSpec s = Eight(5, kFiveByTwo, 16);
     s.height = -2;
     s.pixels = Rows8(5, kFiveByTwo, false);
-    EXPECT_EQ(Rows(DecodeBmp(BuildBmp(s))), kFiveByTwo);
+    EXPECT_EQ(RowsOf(BuildBmp(s)), kFiveByTwo);
 }
 
 TEST(BmpReader, OneAndFourBitPixelsUnpackHighBitsFirst) {
@@ -122,7 +127,7 @@ TEST(BmpReader, OneAndFourBitPixelsUnpackHighBitsFirst) {
     one.colours = Greys(2);
     // bottom row 1010000011, top row 0111111110
     one.pixels = {0xA0, 0xC0, 0, 0, 0x7F, 0x80, 0, 0};
-    EXPECT_EQ(Rows(DecodeBmp(BuildBmp(one))),
+    EXPECT_EQ(RowsOf(BuildBmp(one)),
               (std::vector<Bytes>{{0, 1, 1, 1, 1, 1, 1, 1, 1, 0}, {1, 0, 1, 0, 0, 0, 0, 0, 1, 1}}));
 
     BmpSpec four;
@@ -131,7 +136,7 @@ TEST(BmpReader, OneAndFourBitPixelsUnpackHighBitsFirst) {
     four.bitCount = 4;
     four.colours = Greys(16);
     four.pixels = {0x1F, 0x70, 0, 0};
-    EXPECT_EQ(Rows(DecodeBmp(BuildBmp(four))), (std::vector<Bytes>{{1, 15, 7}}));
+    EXPECT_EQ(RowsOf(BuildBmp(four)), (std::vector<Bytes>{{1, 15, 7}}));
 }
 
 TEST(BmpReader, Rle8RunsLiteralsDeltaAndEndOfLine) {
@@ -148,7 +153,8 @@ TEST(BmpReader, Rle8RunsLiteralsDeltaAndEndOfLine) {
         2, 9,                    // 9 9
         0, 1,                    // end of bitmap
     };
-    auto d = DecodeBmp(BuildBmp(s));
+    const Bytes file = BuildBmp(s);
+    auto d = DecodeBmp(file);
     EXPECT_EQ(Rows(d), (std::vector<Bytes>{{0, 0, 9, 9, 0, 0}, {0, 0, 0, 0, 0, 0}, {4, 4, 4, 1, 2, 3}}));
 }
 
@@ -167,7 +173,8 @@ TEST(BmpReader, Rle4AlternatesNibbles) {
         1, 0x70,           // 7
         0, 1,
     };
-    auto d = DecodeBmp(BuildBmp(s));
+    const Bytes file = BuildBmp(s);
+    auto d = DecodeBmp(file);
     EXPECT_EQ(Rows(d), (std::vector<Bytes>{{10, 11, 12, 0, 7}, {1, 2, 1, 2, 1}}));
 }
 
@@ -208,7 +215,8 @@ TEST(BmpReader, TrueColourLayouts) {
         s.compression = c.compression;
         s.masks = c.masks;
         s.pixels = c.pixels;
-        auto d = DecodeBmp(BuildBmp(s));
+        const Bytes file = BuildBmp(s);
+        auto d = DecodeBmp(file);
         EXPECT_TRUE(d.trueColour);
         EXPECT_TRUE(d.colours.empty());
         EXPECT_EQ(RgbRows(d), c.expected);
@@ -341,7 +349,8 @@ TEST(BmpReader, EveryTruncationIsRefused) {
         ASSERT_NO_THROW(DecodeBmp(file));
         for (std::size_t n = 0; n < file.size(); ++n) {
             SCOPED_TRACE(n);
-            EXPECT_THROW(DecodeBmp(Cut(file, n)), BmpFormatError);
+            const Bytes cut = Cut(file, n);
+            EXPECT_THROW(DecodeBmp(cut), BmpFormatError);
         }
     }
 }

@@ -45,7 +45,8 @@ TEST(BmpSystemFiles, EveryFileDecodesOrIsRefusedCleanly) {
 TEST(BmpSystemFiles, BitFieldFileMatchesItsReference) {
     const auto path = kImages / "test-images/reftests/mandatory-bitmasks.bmp";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "gdk-pixbuf-tests is not installed";
-    const auto d = bmp::DecodeBmp(Load(path));
+    const auto bytes = Load(path);
+    const auto d = bmp::DecodeBmp(bytes);
     ASSERT_TRUE(d.trueColour);
     EXPECT_EQ(d.width, 350);
     EXPECT_EQ(d.height, 400);
@@ -62,7 +63,8 @@ TEST(BmpSystemFiles, BitFieldFileMatchesItsReference) {
 TEST(BmpSystemFiles, TrueColourFileDecodes) {
     const auto path = kImages / "test-images/randomly-modified/valid.1.bmp";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "gdk-pixbuf-tests is not installed";
-    const auto d = bmp::DecodeBmp(Load(path));
+    const auto bytes = Load(path);
+    const auto d = bmp::DecodeBmp(bytes);
     EXPECT_EQ(d.width, 48);
     EXPECT_EQ(d.height, 48);
 }
