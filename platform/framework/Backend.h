@@ -18,7 +18,7 @@
 //                  CFrameWnd::OnMenuSelect(id, flags), CFrameWnd::OnMenuClosed(),
 //                  CFrameWnd::TranslateAccelerator(vk, modifiers) for each key press,
 //                  CFrameWnd::OnIdle() when the event queue is empty
-//   dialogs:       CDialog::OnCmdMsg route through CDialog::OnCommand(id) (buttons,
+//   dialogs:       CDialog::OnInitDialog() once built, CDialog::OnControlCommand(id) (buttons,
 //                  Escape as IDCANCEL, the close box as IDCANCEL)
 #pragma once
 
@@ -31,13 +31,12 @@ class CDialog;
 struct DialogTemplate;
 struct IconResource;
 
-enum class WindowKind { Frame, View, StatusBar, Dialog, Generic };
-
 // One status bar pane: its text and its minimum width in pixels (0: the
 // width of the text), or stretching to fill the bar.
 struct StatusPane {
     UINT id = 0;
-    CString text;
+    CString text;       // shown now
+    CString widthText;  // the pane is as wide as this text
     bool stretch = false;
 };
 
@@ -72,6 +71,8 @@ public:
     virtual void SetScrollBar(int bar, int total, int page, int pos, bool visible) {
         (void)bar; (void)total; (void)page; (void)pos; (void)visible;
     }
+    // Thickness of the bars: cx the width of a vertical bar, cy the height of a horizontal one.
+    virtual SIZE ScrollBarExtent() const { return SIZE{0, 0}; }
 };
 
 class Backend {

@@ -36,6 +36,7 @@ public:
     virtual BOOL OnInitDialog();  // exchanges data into the controls
     virtual void DoDataExchange(CDataExchange* dx) { (void)dx; }
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
+    WindowKind GetWindowKind() const override { return WindowKind::Dialog; }
 
     void OnOK();      // UpdateData(TRUE), then EndDialog(IDOK)
     void OnCancel();  // EndDialog(IDCANCEL)

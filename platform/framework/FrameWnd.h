@@ -43,6 +43,7 @@ public:
                            CWnd* parent = nullptr, CCreateContext* context = nullptr);
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL DestroyWindow() override;
+    WindowKind GetWindowKind() const override { return WindowKind::Frame; }
 
     // WM_CREATE of the base: creates the view from the context and shows
     // the idle text in the status bar.
@@ -60,7 +61,7 @@ public:
 
     // Routing: active view (and its document, template), this frame, the application.
     BOOL OnCmdMsg(UINT id, int code, CCmdUI* ui) override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnWmCommand(WPARAM wParam, LPARAM lParam) override;
 
     // For the backend.
     // A menu item was chosen: runs the command unless its enabling says no.

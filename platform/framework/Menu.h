@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/framework/CmdTarget.h"
 #include "platform/framework/Resources.h"
 
 class CMenu {

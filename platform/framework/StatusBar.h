@@ -20,6 +20,7 @@ class CControlBar : public CWnd {
 public:
     static const CRuntimeClass* GetThisClass();
     const CRuntimeClass* GetRuntimeClass() const override { return GetThisClass(); }
+    ~CControlBar() override;  // leaves its frame
     // The frame asks every bar to update its parts when the program is idle.
     virtual void OnUpdateCmdUI(class CFrameWnd* target) { (void)target; }
 };
@@ -38,6 +39,7 @@ public:
     UINT GetItemID(int index) const;
     int GetCount() const { return int(m_panes.size()); }
     void OnUpdateCmdUI(CFrameWnd* target) override;
+    WindowKind GetWindowKind() const override { return WindowKind::StatusBar; }
 
     static constexpr DWORD WS_CHILD_VISIBLE_BOTTOM = 0x50008200;  // child, visible, bottom, top border
 

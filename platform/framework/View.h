@@ -44,6 +44,7 @@ public:
     // move the viewport origin).
     virtual void OnPrepareDC(gdi::CDC* dc, CPrintInfo* info = nullptr);
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    WindowKind GetWindowKind() const override { return WindowKind::View; }
 
     // Routes to this view's maps, then to the document.
     BOOL OnCmdMsg(UINT id, int code, CCmdUI* ui) override;

@@ -113,6 +113,9 @@ constexpr POINT PointFromLParam(LPARAM l) {
 
 class CWnd;
 class CView;
+
+// What native window a CWnd asks the backend for.
+enum class WindowKind { Frame, View, StatusBar, Dialog, Generic };
 class CDocument;
 class CDocTemplate;
 class CFrameWnd;
@@ -158,7 +161,7 @@ public:
     virtual BOOL CreateEx(CREATESTRUCT cs);
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
     virtual BOOL DestroyWindow();
-    bool IsWindow() const { return m_pImpl != nullptr; }
+    bool IsWindow() const { return m_bCreated; }
 
     void Invalidate(BOOL erase = TRUE);
     void InvalidateRect(const RECT* rect, BOOL erase = TRUE);  // null: all
@@ -179,13 +182,14 @@ public:
     // Runs the message through the message map now.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
-    // Looks the message up (WM_COMMAND goes to OnCommand); FALSE: no handler.
+    // Looks the message up (WM_COMMAND goes to OnWmCommand); FALSE: no handler.
     virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     // The default processing of the message being handled.
     LRESULT Default();
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
-    // A command from a menu, an accelerator or a control: LOWORD(wParam) the id.
-    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    // WM_COMMAND from a menu, an accelerator or a control: LOWORD(wParam) the id.
+    // (Named apart from the OnCommand map-entry builder so maps can use that name.)
+    virtual BOOL OnWmCommand(WPARAM wParam, LPARAM lParam);
 
     WindowImpl* GetImpl() const { return m_pImpl.get(); }
     // The window gets its native side from the backend; tests may set one.
@@ -194,6 +198,8 @@ public:
     // Handlers of the base.
     int OnCreate(CREATESTRUCT* cs);
     void OnDestroy();
+
+    virtual WindowKind GetWindowKind() const { return WindowKind::Generic; }
 
 protected:
     // Called once the native window has gone.
@@ -204,6 +210,8 @@ protected:
     UINT m_nID = 0;
     CString m_strText;
     DWORD m_dwStyle = 0;
+    bool m_bCreated = false;
+    bool m_bVisible = false;  // the window's own visibility, whatever its parent's
 
 private:
     struct CurrentMessage {

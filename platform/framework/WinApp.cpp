@@ -1,0 +1,123 @@
+#include "platform/framework/WinApp.h"
+
+#include <filesystem>
+#include <strings.h>
+
+#include "platform/framework/Backend.h"
+#include "platform/framework/CommandIds.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/FrameWnd.h"
+#include "platform/framework/Prompt.h"
+#include "platform/framework/Resources.h"
+
+namespace afx_detail {
+void RegisterApp(CWinApp* app);
+void UnregisterApp(CWinApp* app);
+}  // namespace afx_detail
+
+const MessageMap CWinApp::messageMap{&CCmdTarget::messageMap,
+                                     {
+                                         OnCommand(ID_APP_EXIT, &CWinApp::OnAppExit),
+                                     }};
+
+CWinApp::CWinApp(const char* appName) {
+    if (appName) m_pszAppName = appName;
+    afx_detail::RegisterApp(this);
+}
+
+CWinApp::~CWinApp() {
+    DeleteTemplates();
+    afx_detail::UnregisterApp(this);
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+int CWinApp::Run() {
+    if (Backend* backend = AfxGetBackend(); backend && m_pMainWnd) backend->RunMessageLoop();
+    return ExitInstance();
+}
+
+int CWinApp::ExitInstance() { return 0; }
+
+BOOL CWinApp::OnIdle(LONG) {
+    if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd)) frame->OnIdle();
+    return FALSE;
+}
+
+void CWinApp::AddDocTemplate(std::unique_ptr<CDocTemplate> docTemplate) {
+    if (docTemplate) m_templates.push_back(std::move(docTemplate));
+}
+
+void CWinApp::DeleteTemplates() {
+    m_pMainWnd = nullptr;
+    m_templates.clear();
+}
+
+CDocument* CWinApp::OpenDocumentFile(const CString& path) {
+    if (m_templates.empty()) return nullptr;
+    CString full = path;
+    std::error_code ec;
+    if (auto absolute = std::filesystem::absolute(path, ec); !ec) full = absolute.lexically_normal().string();
+    for (auto& t : m_templates) {
+        CDocument* doc = t->GetOnlyDocument();
+        if (doc && !doc->GetPathName().empty() && ::strcasecmp(doc->GetPathName().c_str(), full.c_str()) == 0) {
+            // Already open: nothing is read again and nothing is asked.
+            if (m_pMainWnd) m_pMainWnd->SetForegroundWindow();
+            return doc;
+        }
+    }
+    return m_templates.front()->OpenDocumentFile(full);
+}
+
+void CWinApp::AddToRecentFileList(const CString&) {}
+
+BOOL CWinApp::SaveAllModified() {
+    for (auto& t : m_templates)
+        if (!t->SaveAllModified()) return FALSE;
+    return TRUE;
+}
+
+void CWinApp::CloseAllDocuments(BOOL endSession) {
+    for (auto& t : m_templates) t->CloseAllDocuments(endSession);
+}
+
+BOOL CWinApp::DoPromptFileName(CString& fileName, const CString& title, BOOL open, CDocTemplate* docTemplate) {
+    FileDialogRequest request;
+    request.open = open != FALSE;
+    request.title = title;
+    auto addFilter = [&](CDocTemplate* t) {
+        CString name, ext;
+        if (t->GetDocString(name, CDocTemplate::filterName) && t->GetDocString(ext, CDocTemplate::filterExt) &&
+            !name.empty() && !ext.empty()) {
+            request.filters.emplace_back(name, "*" + ext);
+            if (request.defaultExtension.empty()) request.defaultExtension = ext[0] == '.' ? ext.substr(1) : ext;
+        }
+    };
+    if (docTemplate) addFilter(docTemplate);
+    else
+        for (auto& t : m_templates) addFilter(t.get());
+    request.filters.emplace_back("All Files (*.*)", "*.*");
+    request.selectedFilter = 0;
+    request.initialName = fileName;
+    request.fileMustExist = open != FALSE;
+    request.hideReadOnly = true;
+    FileDialogResult result = AfxFileDialog(request);
+    if (!result.ok || result.paths.empty()) return FALSE;
+    fileName = result.paths.front();
+    return TRUE;
+}
+
+void CWinApp::OnFileNew() {
+    if (!m_templates.empty()) m_templates.front()->OpenDocumentFile(CString());
+}
+
+void CWinApp::OnFileOpen() {
+    CString name;
+    if (!DoPromptFileName(name, "Open", TRUE, nullptr)) return;
+    OpenDocumentFile(name);
+}
+
+void CWinApp::OnAppExit() {
+    if (m_pMainWnd) m_pMainWnd->SendMessage(WM_CLOSE);
+}
