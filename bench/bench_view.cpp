@@ -1,0 +1,100 @@
+// Repainting the strip view: a 1280 x 800 window over 10,000 entries of
+// 64 x 64 against the same window over 20 entries. Only the entries that
+// meet the repainted area are drawn, so the long strip should cost at most
+// about twice the short one wherever it is scrolled to. The counter
+// "x_short" of the long cases gives that ratio.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "library/ZEBkitDoc.h"
+#include "platform/framework/Backend.h"
+#include "view/ZEBkitView.h"
+
+namespace {
+
+constexpr RECT kClient{0, 0, 1280, 800};
+
+// A native side that does nothing: the paint path is what is measured.
+class Headless : public WindowImpl {
+public:
+    void Invalidate(const RECT*, bool) override {}
+    void Update() override {}
+    RECT ClientRect() const override { return kClient; }
+    void Show(int) override {}
+    bool IsVisible() const override { return true; }
+    void SetFocus() override {}
+    void SetText(const CString&) override {}
+    void AcceptDrops(bool) override {}
+    void BringToFront() override {}
+};
+
+struct Library {
+    explicit Library(int entries) {
+        std::vector<gdi::BYTE> bits(64 * 64);
+        for (int k = 0; k < entries; ++k) {
+            for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = gdi::BYTE(k + i);
+            doc.AddBitmap(gdi::CreateBitmap(64, 64, 1, 8, bits.data()));
+        }
+        doc.AddView(&view);
+        view.SetImpl(std::make_unique<Headless>());
+        CREATESTRUCT cs;
+        cs.cx = kClient.right;
+        cs.cy = kClient.bottom;
+        view.CreateEx(cs);
+        view.OnInitialUpdate();
+        view.m_nSelected = entries / 2;
+    }
+    CZEBkitDoc doc;
+    CZEBkitView view;
+};
+
+double SecondsPerRepaint(Library& library, int rounds) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i) benchmark::DoNotOptimize(library.view.PaintSurface(kClient));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
+double ShortStripSeconds() {
+    static const double seconds = [] {
+        Library library(20);
+        SecondsPerRepaint(library, 20);
+        return SecondsPerRepaint(library, 200);
+    }();
+    return seconds;
+}
+
+// Argument: where the strip is scrolled to, in thousandths of its range.
+void BM_Repaint10000(benchmark::State& state) {
+    Library library(10000);
+    const LONG range = library.view.GetTotalSize().cx - kClient.right;
+    library.view.ScrollToPosition(POINT{LONG(range * state.range(0) / 1000), 0});
+    for (auto _ : state) benchmark::DoNotOptimize(library.view.PaintSurface(kClient));
+    state.counters["x_short"] = SecondsPerRepaint(library, 50) / ShortStripSeconds();
+}
+BENCHMARK(BM_Repaint10000)->Arg(0)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_Repaint20(benchmark::State& state) {
+    Library library(20);
+    for (auto _ : state) benchmark::DoNotOptimize(library.view.PaintSurface(kClient));
+}
+BENCHMARK(BM_Repaint20)->Unit(benchmark::kMicrosecond);
+
+// Scrolling by one line step and repainting, as a held arrow or wheel does.
+void BM_ScrollStep10000(benchmark::State& state) {
+    Library library(10000);
+    LONG x = 0;
+    const LONG step = library.view.GetLineSize().cx;
+    for (auto _ : state) {
+        x = (x + step) % (library.view.GetTotalSize().cx - kClient.right);
+        library.view.ScrollToPosition(POINT{x, 0});
+        benchmark::DoNotOptimize(library.view.PaintSurface(kClient));
+    }
+}
+BENCHMARK(BM_ScrollStep10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
