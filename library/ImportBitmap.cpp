@@ -11,6 +11,8 @@
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/File.h"
 #include "platform/framework/Prompt.h"
+#include "platform/framework/WinApp.h"
+#include "platform/framework/Wnd.h"
 
 namespace {
 
@@ -101,10 +103,10 @@ gdi::HBITMAP Convert(CMainWindowDC& dc, const bmp::DecodedBitmap& image) {
     return bitmap;
 }
 
-// Repaints the main window's client area without erasing it.
+// Repaints the main window's client area without erasing it; headless there
+// is no window.
 void InvalidateMainWindow() {
-    // The editor's window is reached through the framework once it offers
-    // one; headless there is nothing to repaint.
+    if (CWnd* main = AfxGetMainWnd()) main->InvalidateRect(nullptr, FALSE);
 }
 
 UINT IconFor(const CException& e) {

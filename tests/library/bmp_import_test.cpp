@@ -2,15 +2,16 @@
 // through the command with the file dialog and the message box answered here.
 #include <gtest/gtest.h>
 
-#include <sys/file.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "library/ImportBitmap.h"
 #include "library/ZEBkitDoc.h"
+#include "platform/framework/Backend.h"
 #include "platform/framework/File.h"
 #include "platform/framework/Prompt.h"
+#include "platform/framework/WinApp.h"
+#include "platform/framework/Wnd.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/library/bmp_builder.h"
 
@@ -294,3 +295,55 @@ TEST_F(BmpImport, UnreadableFileIsAccessDenied) {
     }
 }
 
+
+namespace {
+
+// A windowing system that only records what is invalidated.
+struct RecordingWindow : WindowImpl {
+    std::vector<std::pair<bool, bool>>* log;  // (whole client area, erase)
+    explicit RecordingWindow(std::vector<std::pair<bool, bool>>* l) : log(l) {}
+    void Invalidate(const gdi::RECT* rect, bool erase) override { log->push_back({rect == nullptr, erase}); }
+    void Update() override {}
+    gdi::RECT ClientRect() const override { return {0, 0, 100, 100}; }
+    void Show(int) override {}
+    bool IsVisible() const override { return true; }
+    void SetFocus() override {}
+    void SetText(const CString&) override {}
+    void AcceptDrops(bool) override {}
+    void BringToFront() override {}
+};
+
+struct RecordingBackend : Backend {
+    std::vector<std::pair<bool, bool>> log;
+    std::unique_ptr<WindowImpl> CreateWindowImpl(CWnd&, WindowKind, WindowImpl*, const CREATESTRUCT&) override {
+        return std::make_unique<RecordingWindow>(&log);
+    }
+    int RunModalDialog(CDialog&, const DialogTemplate&, WindowImpl*) override { return -1; }
+    void EndModalDialog(CDialog&, int) override {}
+    int RunMessageLoop() override { return 0; }
+    void QuitMessageLoop(int) override {}
+    void ProcessPendingEvents() override {}
+    void SetWaitCursor(bool) override {}
+    gdi::SIZE ScreenSize() const override { return {800, 600}; }
+};
+
+}  // namespace
+
+TEST_F(BmpImport, ImportRepaintsTheMainWindowWithoutErasing) {
+    RecordingBackend backend;
+    AfxSetBackend(&backend);
+    {
+        CWinApp app("ZEBkit");
+        CWnd main;
+        ASSERT_TRUE(main.CreateEx(CREATESTRUCT{}));
+        app.m_pMainWnd = &main;
+        backend.log.clear();
+
+        Choose({Write("a.bmp", BuildBmp(EightBit(5, kFiveByTwo, Distinct(16), true)))});
+        doc.OnFileImportBitmap();
+        EXPECT_EQ(backend.log, (std::vector<std::pair<bool, bool>>{{true, false}}));
+        app.m_pMainWnd = nullptr;
+        main.DestroyWindow();
+    }
+    AfxSetBackend(nullptr);
+}
