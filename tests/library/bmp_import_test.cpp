@@ -213,7 +213,8 @@ TEST_F(BmpImport, CommandAsksForBitmapFilesAndImportsThemInOrder) {
     const std::string a = Write("a.bmp", BuildBmp(EightBit(5, kFiveByTwo, Distinct(16), true)));
     const std::string b = Write("b.bmp", BuildBmp(EightBit(3, {{2, 1, 0}}, Distinct(16), true)));
     Choose({a, b});
-    doc.OnFileImportBitmap();
+    // Through the document's message map, as Ctrl+I reaches it.
+    ASSERT_TRUE(doc.OnCmdMsg(ID_FILE_IMPORT_BITMAP, CN_COMMAND, nullptr));
 
     ASSERT_EQ(m_requests.size(), 1u);
     const FileDialogRequest& r = m_requests[0];
