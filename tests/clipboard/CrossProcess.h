@@ -1,0 +1,15 @@
+// A second editor process for the tests that cross processes: this test
+// program run again with kHelperFlag, on the X server of ZEB_X_DISPLAY.
+//
+//   <flag> copy <depth> <width> <height> <seed>
+//       makes a library of one such entry (ClipboardSupport.h's pattern),
+//       copies it, prints "ready" and serves the clipboard until its
+//       standard input closes
+//   <flag> paste <file>
+//       pastes into an empty library and writes the pasted entry to <file>
+//       in the private clipboard form; exit code 0 when an entry was pasted
+#pragma once
+
+inline constexpr const char* kHelperFlag = "--clipboard-helper";
+
+int RunClipboardHelper(int argc, char** argv);

@@ -1,0 +1,65 @@
+// The second editor process of the cross-process tests (CrossProcess.h).
+#include "CrossProcess.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "ClipboardSupport.h"
+#include "platform/framework/CommandIds.h"
+#include "platform/qt/QtClipboard.h"
+#include "tests/gui/editor_fixture.h"
+
+namespace {
+
+BOOL RunCommand(CZEBkitView& view, UINT id) { return view.OnCmdMsg(id, CN_COMMAND, nullptr); }
+
+int Copy(QApplication& app, int depth, int width, int height, int seed) {
+    editor_test::Strip strip({});
+    strip.doc.AddBitmap(clip_test::MakeBitmap(width, height, depth, seed));
+    strip.view.m_nSelected = 0;
+    if (!RunCommand(strip.view, ID_EDIT_COPY) || !IsClipboardFormatAvailable(CF_BITMAP)) return 2;
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    // The owner of an X selection answers every request from its event loop.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[64];
+        if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) app.quit();
+    });
+    QTimer::singleShot(60000, &app, &QApplication::quit);  // never outlive a broken test
+    app.exec();
+    return 0;
+}
+
+int Paste(const char* path) {
+    editor_test::Strip strip({});
+    if (!IsClipboardFormatAvailable(CF_BITMAP)) return 3;
+    RunCommand(strip.view, ID_EDIT_PASTE);
+    if (strip.doc.m_bitmaps.GetSize() != 1) return 4;
+    std::vector<std::uint8_t> form = transfer::EncodeBitmap(strip.doc.m_bitmaps[0]->GetSafeHandle());
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return 5;
+    out.write(reinterpret_cast<const char*>(form.data()), qint64(form.size()));
+    return 0;
+}
+
+}  // namespace
+
+int RunClipboardHelper(int argc, char** argv) {
+    QApplication app(argc, argv);
+    InstallQtClipboard();
+    const std::string mode = argc > 2 ? argv[2] : "";
+    if (mode == "copy" && argc == 7)
+        return Copy(app, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    if (mode == "paste" && argc == 4) return Paste(argv[3]);
+    std::fprintf(stderr, "usage: %s copy <depth> <w> <h> <seed> | paste <file>\n", kHelperFlag);
+    return 1;
+}

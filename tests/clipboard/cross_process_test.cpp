@@ -1,0 +1,193 @@
+// The clipboard between processes on a real X server (Xvfb): the editor
+// and xclip, and two editor processes. scripts/run-tests starts the server
+// and names it in ZEB_X_DISPLAY.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "ClipboardSupport.h"
+#include "CrossProcess.h"
+
+using namespace clip_test;
+
+namespace {
+
+QProcessEnvironment XEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", qEnvironmentVariable("ZEB_X_DISPLAY"));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    return env;
+}
+
+// Runs a program to its end on the X server; its standard output, or empty on failure.
+QByteArray RunToEnd(const QString& program, const QStringList& args, int* exitCode = nullptr) {
+    QProcess p;
+    p.setProcessEnvironment(XEnvironment());
+    p.start(program, args);
+    if (!p.waitForStarted(10000) || !p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        if (exitCode) *exitCode = -1;
+        return {};
+    }
+    if (exitCode) *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return p.readAllStandardOutput();
+}
+
+// A process that keeps running (and serving the clipboard) until this goes.
+class Background {
+public:
+    // A process that ends when its input closes, or else is killed at the end.
+    Background(const QString& program, const QStringList& args, bool endsWithInput = true)
+        : m_endsWithInput(endsWithInput) {
+        m_process.setProcessEnvironment(XEnvironment());
+        m_process.start(program, args);
+        m_process.waitForStarted(10000);
+    }
+    ~Background() {
+        m_process.closeWriteChannel();
+        if (!m_endsWithInput || !m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    // Waits for a line of standard output that reads `line`.
+    bool WaitForLine(const QByteArray& line, int ms = 20000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            if (m_process.canReadLine() && m_process.readLine().trimmed() == line) return true;
+            if (m_process.state() != QProcess::Running) return false;
+            m_process.waitForReadyRead(200);
+        }
+        return false;
+    }
+    QProcess& Process() { return m_process; }
+
+private:
+    bool m_endsWithInput;
+    QProcess m_process;
+};
+
+QString Self() { return QCoreApplication::applicationFilePath(); }
+
+class CrossProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("ZEB_X_DISPLAY")) {
+            GTEST_SKIP() << "ZEB_X_DISPLAY is not set: the cross-process clipboard tests need the X server "
+                            "that scripts/run-tests starts";
+        }
+        if (QStandardPaths::findExecutable("xclip").isEmpty()) {
+            GTEST_SKIP() << "xclip is not installed";
+        }
+        ASSERT_TRUE(m_dir.isValid());
+    }
+    // The entry the paste helper wrote, or an empty snapshot.
+    Snapshot Paste() {
+        const QString path = m_dir.filePath("pasted.bin");
+        QFile::remove(path);
+        int code = -1;
+        RunToEnd(Self(), {kHelperFlag, "paste", path}, &code);
+        EXPECT_EQ(code, 0) << "the paste helper failed";
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly)) return {};
+        const QByteArray bytes = in.readAll();
+        auto b = transfer::Decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                            std::size_t(bytes.size())));
+        if (!b) return {};
+        return Snapshot{b->width, b->height, b->planes, b->bitsPixel, b->bits};
+    }
+    std::unique_ptr<Background> StartCopy(int depth, int w, int h, int seed) {
+        auto copy = std::make_unique<Background>(
+            Self(), QStringList{kHelperFlag, "copy", QString::number(depth), QString::number(w), QString::number(h),
+                                QString::number(seed)});
+        EXPECT_TRUE(copy->WaitForLine("ready")) << copy->Process().readAllStandardError().toStdString();
+        return copy;
+    }
+    QTemporaryDir m_dir;
+};
+
+struct Entry {
+    int depth, w, h;
+};
+
+class CopyToXclip : public CrossProcess, public ::testing::WithParamInterface<Entry> {};
+
+TEST_P(CopyToXclip, GivesAPngOfTheEntrysSizeAndColours) {
+    const Entry e = GetParam();
+    auto editor = StartCopy(e.depth, e.w, e.h, 4);
+    const QByteArray png = RunToEnd("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
+    const QImage image = QImage::fromData(png, "PNG");
+    ASSERT_FALSE(image.isNull()) << "no PNG on the clipboard";
+    ASSERT_EQ(image.width(), e.w);
+    ASSERT_EQ(image.height(), e.h);
+    if (e.depth == 8) {
+        EXPECT_EQ(image.format(), QImage::Format_Indexed8) << "an 8-bit entry is an indexed PNG";
+    }
+
+    const Snapshot entry = Expected(e.w, e.h, e.depth, 4);
+    const std::vector<std::uint32_t> halftone = HalftoneColours();  // the copying process's display table
+    int wrong = 0;
+    for (int y = 0; y < e.h; ++y)
+        for (int x = 0; x < e.w; ++x) {
+            const std::uint32_t want =
+                e.depth == 8 ? halftone[entry.bits[std::size_t(y) * transfer::DeviceRowBytes(e.w, 8) + x]]
+                             : ColourAt(entry, x, y);
+            if ((image.pixel(x, y) & 0xFFFFFF) != want) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, CopyToXclip, ::testing::Values(Entry{8, 13, 7}, Entry{1, 19, 5}, Entry{32, 6, 9}));
+
+TEST_F(CrossProcess, XclipPngPastesInItsOwnSizeAndColours) {
+    // An 8-bit indexed PNG of 11 x 6 pixels in five colours.
+    QImage source(11, 6, QImage::Format_Indexed8);
+    const QList<QRgb> colours{qRgb(200, 10, 30), qRgb(0, 128, 255), qRgb(17, 17, 17), qRgb(250, 240, 5),
+                              qRgb(90, 200, 120)};
+    source.setColorTable(colours);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 11; ++x) source.setPixel(x, y, uint((x + 2 * y) % 5));
+    const QString file = m_dir.filePath("source.png");
+    ASSERT_TRUE(source.save(file, "PNG"));
+
+    // -quiet keeps xclip in the foreground, so it can be stopped at the end.
+    Background xclip("xclip", {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", file}, false);
+    // xclip serves once it owns the selection.
+    QElapsedTimer clock;
+    clock.start();
+    while (!RunToEnd("xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"}).contains("image/png") &&
+           clock.elapsed() < 10000) {
+    }
+
+    const Snapshot pasted = Paste();
+    ASSERT_EQ(pasted.width, 11);
+    ASSERT_EQ(pasted.height, 6);
+    EXPECT_EQ(pasted.depth, 32) << "a foreign image keeps its own colours: true colour";
+    int wrong = 0;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 11; ++x)
+            if (ColourAt(pasted, x, y) != (colours[(x + 2 * y) % 5] & 0xFFFFFF)) ++wrong;
+    EXPECT_EQ(wrong, 0);
+}
+
+class EditorToEditor : public CrossProcess, public ::testing::WithParamInterface<Entry> {};
+
+TEST_P(EditorToEditor, PasteGivesTheSamePixelValuesAndDepth) {
+    const Entry e = GetParam();
+    auto editor = StartCopy(e.depth, e.w, e.h, 11);
+    EXPECT_EQ(Paste(), Expected(e.w, e.h, e.depth, 11));
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, EditorToEditor, ::testing::Values(Entry{8, 9, 4}, Entry{1, 33, 3}, Entry{32, 5, 5}));
+
+}  // namespace
