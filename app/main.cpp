@@ -1,0 +1,75 @@
+// The editor's entry: the framework's Qt run with the one application object.
+//
+// ZEBKIT_EXIT_AFTER_FIRST_PAINT=1 measures start-up: once the main window has
+// been painted for the first time, the program prints the milliseconds since
+// main() began and closes its window the usual way.
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/ZEBkitApp.h"
+#include "platform/framework/WinApp.h"
+#include "platform/framework/Wnd.h"
+#include "platform/qt/QtBackend.h"
+#include "platform/qt/QtWindows.h"
+
+namespace {
+
+const auto g_started = std::chrono::steady_clock::now();
+
+bool HasEnv(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Qt would abort without a window system to talk to; say what to do instead.
+bool CanReachDisplay() { return HasEnv("QT_QPA_PLATFORM") || HasEnv("DISPLAY") || HasEnv("WAYLAND_DISPLAY"); }
+
+class FirstPaintProbe : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (m_seen || event->type() != QEvent::Paint) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        CWnd* frame = AfxGetMainWnd();
+        if (!widget || !frame || widget->window() != WidgetOf(frame->GetImpl()) || !widget->window()->isVisible())
+            return false;
+        m_seen = true;
+        // The whole window is painted in this pass; the timer runs after it.
+        QTimer::singleShot(0, [] {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                  g_started);
+            std::printf("zebkit: first paint after %lld ms\n", static_cast<long long>(ms.count()));
+            std::fflush(stdout);
+            if (CWnd* frame = AfxGetMainWnd()) frame->SendMessage(WM_CLOSE);
+        });
+        return false;
+    }
+
+private:
+    bool m_seen = false;
+};
+
+void InstallFirstPaintProbe() {
+    static FirstPaintProbe probe;
+    QCoreApplication::instance()->installEventFilter(&probe);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // theApp lives in the app library; naming it here links it into the program.
+    if (AfxGetApp() != &theApp) return 1;
+    if (!CanReachDisplay()) {
+        std::fprintf(stderr, "zebkit: cannot open a display; run it on a desktop or under xvfb-run\n");
+        return 1;
+    }
+    if (const char* probe = std::getenv("ZEBKIT_EXIT_AFTER_FIRST_PAINT"); probe && std::string(probe) == "1")
+        qAddPreRoutine(InstallFirstPaintProbe);
+    return RunQtApplication(argc, argv);
+}
