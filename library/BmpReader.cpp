@@ -173,8 +173,9 @@ Header ReadHeader(const Bytes& in) {
     h.tableOffset = headerEnd;
     if (h.bitCount <= 8) {
         std::uint64_t most = std::uint64_t(1) << h.bitCount;
+        // A table longer than the pixels can index is kept whole: its length
+        // decides the library palette (more than 256 colours: halftone).
         h.colourCount = clrUsed == 0 ? most : clrUsed;
-        if (h.colourCount > most) Fail("too many colours");
     } else {
         h.colourCount = clrUsed;  // an optional table of hints, skipped
     }

@@ -60,7 +60,7 @@ bmp::DecodedBitmap Decode(std::span<const std::uint8_t> bytes) {
 // palette, so there is none to create and nothing is imported.
 bool CreateLibraryPalette(CZEBkitDoc& doc, CMainWindowDC& dc, const bmp::DecodedBitmap& image) {
     if ((dc.GetDeviceCaps(gdi::RASTERCAPS) & gdi::RC_PALETTE) == 0) return false;
-    if (image.trueColour) {
+    if (image.trueColour || image.colours.size() > 256) {
         doc.m_palette.CreateHalftonePalette(&dc);
     } else {
         gdi::LOGPALETTE description;

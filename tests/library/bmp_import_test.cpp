@@ -145,6 +145,25 @@ TEST_F(BmpImport, TrueColourFirstImportGivesTheHalftonePalette) {
     EXPECT_EQ(PixelsOf(Entry(0)), (Bytes{std::uint8_t(red)}));
 }
 
+// An 8-bit file may declare a table longer than its pixels can index: the
+// table is read whole, the pixels follow it, and the library gets the
+// halftone palette.
+TEST_F(BmpImport, EightBitFileDeclaringMoreThan256ColoursGivesTheHalftonePalette) {
+    const auto colours = Distinct(300);
+    ASSERT_TRUE(ImportBitmapFile(doc, Write("a.bmp", BuildBmp(EightBit(5, kFiveByTwo, colours, true)))));
+    gdi::CPalette halftone;
+    halftone.Attach(gdi::CreateHalftonePalette(nullptr));
+    auto want = EntriesOf(&halftone);
+    auto got = EntriesOf(doc.GetLibraryPalette());
+    ASSERT_EQ(got.size(), 256u);
+    for (int k = 0; k < 256; ++k)
+        EXPECT_TRUE(got[k].peRed == want[k].peRed && got[k].peGreen == want[k].peGreen &&
+                    got[k].peBlue == want[k].peBlue) << k;
+    ASSERT_EQ(doc.m_bitmaps.GetSize(), 1);
+    EXPECT_EQ(SizeOf(Entry(0)).cx, 5);
+    ExpectNoLeaks();
+}
+
 TEST_F(BmpImport, LaterImportKeepsThePaletteAndMapsToNearest) {
     const auto first = Distinct(16);
     ASSERT_TRUE(ImportBitmapFile(doc, Write("a.bmp", BuildBmp(EightBit(5, kFiveByTwo, first, true)))));
