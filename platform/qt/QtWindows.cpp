@@ -1,0 +1,459 @@
+#include "platform/qt/QtWindows.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include "platform/framework/FrameWnd.h"
+#include "platform/framework/ScrollView.h"
+#include "platform/framework/StatusBar.h"
+#include "platform/framework/View.h"
+
+namespace {
+
+QString Q(const CString& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+UINT MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+    UINT flags = 0;
+    if (buttons & Qt::LeftButton) flags |= MK_LBUTTON;
+    if (buttons & Qt::RightButton) flags |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton) flags |= MK_MBUTTON;
+    if (modifiers & Qt::ShiftModifier) flags |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier) flags |= MK_CONTROL;
+    return flags;
+}
+
+// The frame: closing asks the framework, which destroys the window itself.
+class FrameWidget : public QMainWindow {
+public:
+    CFrameWnd* owner;
+    int eventDepth = 0;
+    explicit FrameWidget(CFrameWnd* frame) : owner(frame) {}
+
+protected:
+    bool event(QEvent* e) override {
+        ++eventDepth;
+        bool handled = QMainWindow::event(e);
+        --eventDepth;
+        return handled;
+    }
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        if (owner) owner->SendMessage(WM_CLOSE);
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* e) override {
+        if (!owner) return;
+        DropFiles drop;
+        for (const QUrl& url : e->mimeData()->urls())
+            if (url.isLocalFile()) drop.paths.push_back(url.toLocalFile().toStdString());
+        drop.point = POINT{LONG(e->position().x()), LONG(e->position().y())};
+        e->acceptProposedAction();
+        if (!drop.paths.empty()) owner->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(&drop));
+    }
+};
+
+// A view: a scroll area whose viewport shows the surface the framework paints.
+class ViewWidget : public QAbstractScrollArea {
+public:
+    CView* owner;
+    explicit ViewWidget(CView* view, QWidget* parent) : QAbstractScrollArea(parent), owner(view) {
+        setFocusPolicy(Qt::StrongFocus);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+        viewport()->setAutoFillBackground(false);
+        connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this](int a) { OnBarAction(SB_HORZ, a); });
+        connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int a) { OnBarAction(SB_VERT, a); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        if (!owner) return;
+        const QRect r = e->rect();
+        gdi::HBITMAP surface = owner->PaintSurface(RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+        QPainter painter(viewport());
+        gdi::BITMAP bm;
+        const gdi::BYTE* bits = gdi::BitmapData(surface);
+        if (!bits || gdi::GetObject(surface, sizeof bm, &bm) == 0 || bm.bmBitsPixel != 32) {
+            painter.fillRect(r, Qt::white);
+            return;
+        }
+        const QRect area = r.intersected(QRect(0, 0, bm.bmWidth, bm.bmHeight));
+        if (area.isEmpty()) return;
+        QImage image(area.size(), QImage::Format_RGB32);
+        for (int y = 0; y < area.height(); ++y) {
+            const auto* from = reinterpret_cast<const std::uint32_t*>(bits + std::size_t(area.top() + y) * bm.bmWidthBytes) + area.left();
+            auto* to = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+            for (int x = 0; x < area.width(); ++x) to[x] = 0xFF000000u | (from[x] & 0x00FFFFFFu);
+        }
+        painter.drawImage(area.topLeft(), image);
+    }
+    void mousePressEvent(QMouseEvent* e) override { Mouse(e, WM_LBUTTONDOWN); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, WM_LBUTTONUP); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(e, WM_LBUTTONDBLCLK); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (!owner) return;
+        const QPoint p = e->position().toPoint();
+        owner->SendMessage(WM_MOUSEMOVE, MouseFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()));
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        UINT vk = VirtualKeyFromQt(e->key());
+        if (!owner || vk == 0) return QAbstractScrollArea::keyPressEvent(e);
+        owner->SendMessage(WM_KEYDOWN, vk, MAKELPARAM(1, e->isAutoRepeat() ? 0x4000 : 0));
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        UINT vk = VirtualKeyFromQt(e->key());
+        if (!owner || vk == 0) return QAbstractScrollArea::keyReleaseEvent(e);
+        owner->SendMessage(WM_KEYUP, vk, MAKELPARAM(1, 0xC000));
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        if (!owner) return;
+        const QPoint p = e->position().toPoint();
+        int delta = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->angleDelta().x();
+        LRESULT r = owner->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(int(MouseFlags(e->buttons(), e->modifiers())), delta),
+                                       MAKELPARAM(p.x(), p.y()));
+        if (!r) e->ignore();
+    }
+    void resizeEvent(QResizeEvent*) override {
+        if (owner) owner->SendMessage(WM_SIZE, 0, MAKELPARAM(viewport()->width(), viewport()->height()));
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QAbstractScrollArea::focusInEvent(e);
+        if (owner) owner->SendMessage(WM_SETFOCUS);
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QAbstractScrollArea::focusOutEvent(e);
+        if (owner) owner->SendMessage(WM_KILLFOCUS);
+    }
+    void scrollContentsBy(int, int) override {}  // the framework repaints from its own position
+
+private:
+    void Mouse(QMouseEvent* e, UINT message) {
+        if (!owner || e->button() != Qt::LeftButton) return;
+        const QPoint p = e->position().toPoint();
+        owner->SendMessage(message, MouseFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()));
+    }
+    void OnBarAction(int bar, int action) {
+        auto* view = dynamic_cast<CScrollView*>(owner);
+        if (!view) return;
+        QScrollBar* sb = bar == SB_HORZ ? horizontalScrollBar() : verticalScrollBar();
+        UINT code;
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+        case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+        case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+        case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+        case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+        case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+        case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+        default: return;
+        }
+        const int wanted = sb->sliderPosition();
+        view->SendMessage(bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(int(code), wanted));
+        // The framework decides where the view is; the bar follows it.
+        const POINT pos = view->GetScrollPosition();
+        sb->setSliderPosition(bar == SB_HORZ ? pos.x : pos.y);
+    }
+};
+
+class StatusWidget : public QStatusBar {
+public:
+    explicit StatusWidget(QWidget* parent) : QStatusBar(parent) {}
+    std::vector<QLabel*> labels;
+};
+
+// One impl for every kind; the kind-specific parts look at the widget's class.
+class QtWindow : public WindowImpl {
+public:
+    QtWindow(CWnd& owner, QWidget* widget) : m_owner(owner), m_widget(widget) {}
+    ~QtWindow() override {
+        if (auto* frame = dynamic_cast<FrameWidget*>(m_widget.data())) frame->owner = nullptr;
+        if (auto* view = dynamic_cast<ViewWidget*>(m_widget.data())) view->owner = nullptr;
+        if (!m_widget) return;
+        m_widget->hide();
+        auto* frame = dynamic_cast<FrameWidget*>(m_widget.data());
+        if (frame && frame->eventDepth > 0) m_widget->deleteLater();  // we are inside its own event
+        else delete m_widget.data();
+    }
+    QWidget* Widget() const { return m_widget.data(); }
+
+    void Invalidate(const RECT* rect, bool) override {
+        QWidget* target = PaintTarget();
+        if (!target) return;
+        if (rect) target->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+        else target->update();
+    }
+    void Update() override {
+        if (QWidget* target = PaintTarget()) target->repaint();
+    }
+    RECT ClientRect() const override {
+        QWidget* target = PaintTarget();
+        if (!target) return {};
+        if (auto* frame = dynamic_cast<QMainWindow*>(m_widget.data()); frame && frame->centralWidget())
+            target = frame->centralWidget();
+        return RECT{0, 0, target->width(), target->height()};
+    }
+    void Show(int cmd) override {
+        if (!m_widget) return;
+        switch (cmd) {
+        case SW_HIDE: m_widget->hide(); break;
+        case SW_SHOWMINIMIZED: m_widget->showMinimized(); break;
+        case SW_SHOWMAXIMIZED: m_widget->showMaximized(); break;
+        case SW_RESTORE: m_widget->showNormal(); break;
+        default: m_widget->show(); break;  // a minimised or maximised window keeps its state
+        }
+    }
+    bool IsVisible() const override { return m_widget && !m_widget->isHidden(); }
+    void SetFocus() override {
+        if (m_widget) m_widget->setFocus();
+    }
+    void SetText(const CString& text) override {
+        if (m_widget) m_widget->setWindowTitle(Q(text));
+    }
+    void AcceptDrops(bool accept) override {
+        if (m_widget) m_widget->setAcceptDrops(accept);
+    }
+    void BringToFront() override {
+        if (!m_widget) return;
+        if (m_widget->isMinimized()) m_widget->showNormal();
+        m_widget->raise();
+        m_widget->activateWindow();
+    }
+
+    void SetMenuBar(CMenu* menu) override {
+        auto* frame = dynamic_cast<FrameWidget*>(m_widget.data());
+        if (!frame) return;
+        QMenuBar* bar = frame->menuBar();
+        bar->clear();
+        if (!menu) return;
+        for (const CMenu::Item& item : menu->Items()) {
+            if (!item.popup) continue;
+            QMenu* popup = bar->addMenu(Q(item.text));
+            Attach(popup, item.popup.get());
+        }
+    }
+    void SetIcon(const IconResource* icon) override {
+        if (m_widget && icon) m_widget->setWindowIcon(IconFromResource(icon));
+    }
+    void SetCentralWindow(WindowImpl* view) override {
+        auto* frame = dynamic_cast<QMainWindow*>(m_widget.data());
+        QWidget* child = WidgetOf(view);
+        if (frame && child) frame->setCentralWidget(child);
+    }
+    void SetStatusBarWindow(WindowImpl* bar) override {
+        auto* frame = dynamic_cast<QMainWindow*>(m_widget.data());
+        auto* status = dynamic_cast<QStatusBar*>(WidgetOf(bar));
+        if (frame && status) frame->setStatusBar(status);
+    }
+
+    void SetPanes(const std::vector<StatusPane>& panes) override {
+        auto* status = dynamic_cast<StatusWidget*>(m_widget.data());
+        if (!status) return;
+        for (QLabel* label : status->labels) delete label;
+        status->labels.clear();
+        for (const StatusPane& pane : panes) {
+            auto* label = new QLabel(Q(pane.text), status);  // the bar owns its labels
+            label->setTextFormat(Qt::PlainText);
+            if (pane.stretch) {
+                label->setMinimumWidth(QApplication::primaryScreen() ? QApplication::primaryScreen()->size().width() / 4 : 0);
+                status->addWidget(label, 1);
+            } else {
+                label->setAlignment(Qt::AlignCenter);
+                label->setMinimumWidth(label->fontMetrics().horizontalAdvance(Q(pane.widthText)) + 8);
+                status->addPermanentWidget(label);
+            }
+            status->labels.push_back(label);
+        }
+    }
+    void SetPaneText(int index, const CString& text) override {
+        auto* status = dynamic_cast<StatusWidget*>(m_widget.data());
+        if (status && index >= 0 && std::size_t(index) < status->labels.size())
+            status->labels[std::size_t(index)]->setText(Q(text));
+    }
+
+    void SetScrollBar(int bar, int total, int page, int pos, bool visible) override {
+        auto* view = dynamic_cast<ViewWidget*>(m_widget.data());
+        if (!view) return;
+        QScrollBar* sb = bar == SB_HORZ ? view->horizontalScrollBar() : view->verticalScrollBar();
+        QSignalBlocker block(sb);
+        sb->setRange(0, std::max(0, total - page));
+        sb->setPageStep(std::max(1, page));
+        if (auto* scroll = dynamic_cast<CScrollView*>(&m_owner)) {
+            SIZE line = scroll->GetLineSize();
+            sb->setSingleStep(std::max<LONG>(1, bar == SB_HORZ ? line.cx : line.cy));
+        }
+        sb->setValue(pos);
+        const auto policy = visible ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+        if (bar == SB_HORZ) view->setHorizontalScrollBarPolicy(policy);
+        else view->setVerticalScrollBarPolicy(policy);
+    }
+    SIZE ScrollBarExtent() const override {
+        if (!m_widget) return {};
+        int extent = m_widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_widget.data());
+        return SIZE{extent, extent};
+    }
+
+private:
+    QWidget* PaintTarget() const {
+        if (auto* view = dynamic_cast<QAbstractScrollArea*>(m_widget.data())) return view->viewport();
+        return m_widget.data();
+    }
+
+    // A popup is rebuilt from the model each time it opens, after the frame
+    // has updated the model's items.
+    void Attach(QMenu* popup, CMenu* model) {
+        auto* frameWnd = dynamic_cast<CFrameWnd*>(&m_owner);
+        QPointer<QWidget> alive = m_widget;
+        QObject::connect(popup, &QMenu::aboutToShow, popup, [this, alive, popup, model, frameWnd] {
+            if (!alive || !frameWnd) return;
+            frameWnd->OnInitMenuPopup(model);
+            Fill(popup, model);
+        });
+        QObject::connect(popup, &QMenu::aboutToHide, popup, [alive, frameWnd] {
+            if (alive && frameWnd) frameWnd->OnMenuClosed();
+        });
+        Fill(popup, model);
+    }
+    void Fill(QMenu* popup, CMenu* model) {
+        auto* frameWnd = dynamic_cast<CFrameWnd*>(&m_owner);
+        QPointer<QWidget> alive = m_widget;
+        popup->clear();
+        for (const CMenu::Item& item : model->Items()) {
+            if (item.flags & MF_SEPARATOR) {
+                popup->addSeparator();
+                continue;
+            }
+            if (item.popup) {
+                QMenu* sub = popup->addMenu(Q(item.text));
+                sub->setEnabled(!(item.flags & MF_GRAYED));
+                Attach(sub, item.popup.get());
+                QObject::connect(sub->menuAction(), &QAction::hovered, popup, [alive, frameWnd] {
+                    if (alive && frameWnd) frameWnd->OnMenuSelect(0, MF_POPUP);
+                });
+                continue;
+            }
+            QAction* action = popup->addAction(Q(item.text));  // "\t" puts the key name on the right
+            action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+            action->setCheckable((item.flags & MF_CHECKED) != 0);
+            action->setChecked((item.flags & MF_CHECKED) != 0);
+            action->setData(item.id);
+            const UINT id = item.id;
+            QObject::connect(action, &QAction::triggered, popup, [alive, frameWnd, id] {
+                if (alive && frameWnd) frameWnd->OnMenuCommand(id);
+            });
+            QObject::connect(action, &QAction::hovered, popup, [alive, frameWnd, id] {
+                if (alive && frameWnd) frameWnd->OnMenuSelect(id, 0);
+            });
+        }
+    }
+
+    CWnd& m_owner;
+    QPointer<QWidget> m_widget;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowImpl> MakeQtWindow(CWnd& owner, WindowKind kind, WindowImpl* parent, const CREATESTRUCT& cs) {
+    QWidget* parentWidget = WidgetOf(parent);
+    QWidget* widget = nullptr;
+    switch (kind) {
+    case WindowKind::Frame: {
+        auto* frame = new FrameWidget(static_cast<CFrameWnd*>(&owner));  // owned by the impl
+        frame->setAttribute(Qt::WA_DeleteOnClose, false);
+        frame->resize(cs.cx > 0 ? cs.cx : 640, cs.cy > 0 ? cs.cy : 480);
+        widget = frame;
+        break;
+    }
+    case WindowKind::View: widget = new ViewWidget(static_cast<CView*>(&owner), parentWidget); break;
+    case WindowKind::StatusBar: widget = new StatusWidget(parentWidget); break;
+    default: widget = new QWidget(parentWidget); break;
+    }
+    widget->setWindowTitle(Q(cs.lpszName));
+    if (kind != WindowKind::Frame && !(cs.style & WS_VISIBLE)) widget->hide();
+    return std::make_unique<QtWindow>(owner, widget);
+}
+
+std::unique_ptr<WindowImpl> WrapQtWidget(CWnd& owner, QWidget* widget) { return std::make_unique<QtWindow>(owner, widget); }
+
+QWidget* WidgetOf(const WindowImpl* impl) {
+    auto* window = dynamic_cast<const QtWindow*>(impl);
+    return window ? window->Widget() : nullptr;
+}
+
+UINT VirtualKeyFromQt(int key) {
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return UINT(key);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + UINT(key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_ScrollLock: return VK_SCROLL;
+    default: return 0;
+    }
+}
+
+BYTE AcceleratorModifiersFromQt(Qt::KeyboardModifiers modifiers) {
+    BYTE flags = FVIRTKEY;
+    if (modifiers & Qt::ControlModifier) flags |= FCONTROL;
+    if (modifiers & Qt::ShiftModifier) flags |= FSHIFT;
+    if (modifiers & Qt::AltModifier) flags |= FALT;
+    return flags;
+}
+
+QImage ImageFromIcon(const IconImage& icon) {
+    QImage image(icon.width, icon.height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    const std::size_t count = std::size_t(std::max(icon.width, 0)) * std::size_t(std::max(icon.height, 0));
+    if (icon.pixels.size() < count) return image;
+    for (int y = 0; y < icon.height; ++y)
+        for (int x = 0; x < icon.width; ++x) {
+            const std::size_t i = std::size_t(y) * std::size_t(icon.width) + std::size_t(x);
+            if (i < icon.mask.size() && icon.mask[i]) continue;
+            const COLORREF c = icon.colours[icon.pixels[i] & 0x0F];
+            image.setPixel(x, y, qRgb(gdi::GetRValue(c), gdi::GetGValue(c), gdi::GetBValue(c)));
+        }
+    return image;
+}
+
+QIcon IconFromResource(const IconResource* icon) {
+    QIcon result;
+    if (!icon) return result;
+    for (const IconImage& image : icon->images) result.addPixmap(QPixmap::fromImage(ImageFromIcon(image)));
+    return result;
+}
