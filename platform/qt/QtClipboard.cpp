@@ -16,6 +16,8 @@
 namespace {
 
 constexpr const char* kPngType = "image/png";
+// An image set in memory by code of this process (no encoded bytes to check first).
+constexpr const char* kInMemoryImageType = "application/x-qt-image";
 constexpr const char* kSerialProperty = "zebkitClipboardSerial";
 constexpr int kMaxSide = 65535;
 constexpr qint64 kMaxImageBytes = qint64(1) << 30;  // 32-bit pixels of the largest device bitmap
@@ -124,7 +126,8 @@ bool QtClipboard::OffersForeignBitmap() const {
     const QMimeData* mime = clipboard ? clipboard->mimeData() : nullptr;
     if (!mime) return false;
     const QStringList formats = mime->formats();
-    return formats.contains(transfer::kMimeType) || !imageTypesOnOffer(formats).isEmpty();
+    return formats.contains(transfer::kMimeType) || !imageTypesOnOffer(formats).isEmpty() ||
+           formats.contains(kInMemoryImageType);
 }
 
 gdi::HBITMAP QtClipboard::FetchForeignBitmap() {
@@ -138,8 +141,12 @@ gdi::HBITMAP QtClipboard::FetchForeignBitmap() {
             std::span(reinterpret_cast<const std::uint8_t*>(exact.constData()), std::size_t(exact.size())));
         if (bitmap) return bitmap;
     }
-    for (const QString& type : imageTypesOnOffer(formats))
+    const QStringList encoded = imageTypesOnOffer(formats);
+    for (const QString& type : encoded)
         if (gdi::HBITMAP bitmap = BitmapFromImageData(mime->data(type))) return bitmap;
+    // Only when there are no encoded bytes: Qt would decode those unchecked.
+    if (encoded.isEmpty() && formats.contains(kInMemoryImageType))
+        return BitmapFromImage(qvariant_cast<QImage>(mime->imageData()));
     return gdi::HBITMAP();
 }
 

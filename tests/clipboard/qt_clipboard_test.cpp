@@ -1,0 +1,239 @@
+// The Qt clipboard backend on the offscreen platform: the two forms it
+// publishes, other programs' images in their own colours, and sizes it
+// refuses.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
+#include "ClipboardSupport.h"
+#include "platform/framework/PngWriter.h"
+#include "platform/qt/QtClipboard.h"
+
+using namespace clip_test;
+
+namespace {
+
+QClipboard* System() { return QGuiApplication::clipboard(); }
+
+QByteArray Encoded(const QImage& image, const char* format = "PNG") {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// Another program puts these formats on the clipboard.
+void OfferForeign(const std::vector<std::pair<QString, QByteArray>>& formats) {
+    auto* mime = new QMimeData;
+    for (const auto& [type, bytes] : formats) mime->setData(type, bytes);
+    System()->setMimeData(mime);
+}
+
+QByteArray Bytes(const std::vector<std::uint8_t>& v) {
+    return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
+}
+
+// The bitmap a paste would duplicate now, as a snapshot.
+Snapshot ClipboardBitmap() {
+    Snapshot s;
+    if (OpenClipboard(nullptr)) {
+        s = Take(GetClipboardData(CF_BITMAP));
+        CloseClipboard();
+    }
+    return s;
+}
+
+void Give(gdi::HBITMAP bitmap) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    ASSERT_TRUE(SetClipboardData(CF_BITMAP, bitmap));
+    CloseClipboard();
+}
+
+class QtClipboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dynamic_cast<QtClipboard*>(AfxGetClipboardBackend()));
+        gdi::ResetDisplay();
+        ClearClipboard();
+    }
+    void TearDown() override {
+        ClearClipboard();
+        gdi::ResetDisplay();
+    }
+};
+
+TEST_F(QtClipboardTest, PublishesTheExactFormAndAPngInTheColoursOfTheCopy) {
+    Give(MakeBitmap(9, 4, 8, 2));
+    const QMimeData* mime = System()->mimeData();
+    ASSERT_TRUE(mime);
+    ASSERT_TRUE(mime->hasFormat(transfer::kMimeType));
+    ASSERT_TRUE(mime->hasFormat("image/png"));
+    const QByteArray exact = mime->data(transfer::kMimeType);
+    gdi::HBITMAP decoded = transfer::DecodeBitmap(
+        std::span(reinterpret_cast<const std::uint8_t*>(exact.constData()), std::size_t(exact.size())));
+    EXPECT_EQ(Take(decoded), Expected(9, 4, 8, 2));
+    gdi::DeleteObject(decoded);
+
+    // The display's colours change after the copy; the PNG keeps those of the copy.
+    const std::vector<std::uint32_t> atCopy = HalftoneColours();
+    gdi::LOGPALETTE reds;
+    reds.palNumEntries = 256;
+    for (int i = 0; i < 256; ++i) reds.palPalEntry[i] = {gdi::BYTE(i), 0, 0, 0};
+    gdi::HPALETTE palette = gdi::CreatePalette(&reds);
+    gdi::HDC screen = gdi::GetDC(nullptr);
+    gdi::HPALETTE old = gdi::SelectPalette(screen, palette, FALSE);
+    gdi::RealizePalette(screen);
+    gdi::SelectPalette(screen, old, FALSE);
+    gdi::ReleaseDC(nullptr, screen);
+    gdi::DeleteObject(palette);
+
+    const QImage png = QImage::fromData(System()->mimeData()->data("image/png"), "PNG");
+    ASSERT_EQ(png.size(), QSize(9, 4));
+    EXPECT_EQ(png.format(), QImage::Format_Indexed8);
+    const Snapshot entry = Expected(9, 4, 8, 2);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 9; ++x)
+            ASSERT_EQ(png.pixel(x, y) & 0xFFFFFF, atCopy[entry.bits[std::size_t(y) * 10 + x]]) << x << "," << y;
+}
+
+TEST_F(QtClipboardTest, ImagesOfOneAndThirtyTwoBitsAreTheirOwnColours) {
+    for (int depth : {1, 32}) {
+        gdi::HBITMAP b = MakeBitmap(21, 3, depth, 1);
+        const QImage image = ImageFromBitmap(b);
+        const Snapshot s = Take(b);
+        ASSERT_EQ(image.size(), QSize(21, 3));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 21; ++x) ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, ColourAt(s, x, y)) << depth;
+        gdi::DeleteObject(b);
+    }
+}
+
+TEST_F(QtClipboardTest, OwnBitmapIsReadBackWithoutCopying) {
+    gdi::HBITMAP b = MakeBitmap(4, 4, 32);
+    Give(b);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(GetClipboardData(CF_BITMAP), b);
+    CloseClipboard();
+}
+
+TEST_F(QtClipboardTest, AnotherProgramTakingTheClipboardDestroysOurBitmap) {
+    Give(MakeBitmap(4, 4, 8));
+    ASSERT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+    const std::size_t before = gdi::LiveObjectCount(gdi::ObjectKind::Bitmap);
+    System()->setText("words");
+    EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap), before - 1) << "destroyed when the change is announced";
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP)) << "text is no bitmap";
+}
+
+TEST_F(QtClipboardTest, ForeignIndexedPngBecomesTrueColourInItsColours) {
+    QImage source(5, 2, QImage::Format_Indexed8);
+    source.setColorTable({qRgb(10, 20, 30), qRgb(255, 0, 128), qRgb(1, 2, 3)});
+    for (int x = 0; x < 5; ++x) {
+        source.setPixel(x, 0, uint(x % 3));
+        source.setPixel(x, 1, uint((x + 1) % 3));
+    }
+    OfferForeign({{"image/png", Encoded(source)}});
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+    const Snapshot s = ClipboardBitmap();
+    ASSERT_EQ(s.width, 5);
+    ASSERT_EQ(s.height, 2);
+    EXPECT_EQ(s.depth, 32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(ColourAt(s, x, y), source.pixel(x, y) & 0xFFFFFF);
+}
+
+TEST_F(QtClipboardTest, ForeignBlackAndWhiteImagesBecomeMonochrome) {
+    QImage mono(10, 3, QImage::Format_Mono);
+    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    QImage rgb(10, 3, QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 10; ++x) {
+            mono.setPixel(x, y, uint((x + y) % 2));
+            rgb.setPixel(x, y, (x * y) % 3 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        }
+    for (const QImage& source : {mono, rgb}) {
+        OfferForeign({{"image/bmp", Encoded(source, "BMP")}});
+        const Snapshot s = ClipboardBitmap();
+        ASSERT_EQ(s.depth, 1);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 10; ++x) EXPECT_EQ(ColourAt(s, x, y), source.pixel(x, y) & 0xFFFFFF);
+    }
+}
+
+TEST_F(QtClipboardTest, TransparencyIsLaidOverWhite) {
+    QImage source(2, 1, QImage::Format_ARGB32);
+    source.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    source.setPixel(1, 0, qRgba(0, 0, 255, 128));
+    OfferForeign({{"image/png", Encoded(source)}});
+    const Snapshot s = ClipboardBitmap();
+    ASSERT_EQ(s.depth, 32);
+    EXPECT_EQ(ColourAt(s, 0, 0), 0xFFFFFFu);
+    EXPECT_EQ(ColourAt(s, 1, 0), 0x7F7FFFu);
+}
+
+TEST_F(QtClipboardTest, PrivateFormIsPreferredAndABadOneFallsBackToTheImage) {
+    QImage png(3, 3, QImage::Format_RGB32);
+    png.fill(qRgb(1, 2, 3));
+    OfferForeign({{"image/png", Encoded(png)}, {transfer::kMimeType, Bytes(FormOf(6, 2, 8, 5))}});
+    EXPECT_EQ(ClipboardBitmap(), Expected(6, 2, 8, 5));
+
+    std::vector<std::uint8_t> broken = FormOf(6, 2, 8, 5);
+    broken.pop_back();
+    OfferForeign({{"image/png", Encoded(png)}, {transfer::kMimeType, Bytes(broken)}});
+    const Snapshot s = ClipboardBitmap();
+    EXPECT_EQ(s.width, 3);
+    EXPECT_EQ(ColourAt(s, 1, 1), 0x010203u);
+}
+
+void PutChunk(std::vector<std::uint8_t>& file, const char* type, const std::vector<std::uint8_t>& data) {
+    auto put32 = [&](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) file.push_back(std::uint8_t(v >> shift));
+    };
+    std::vector<std::uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    put32(std::uint32_t(data.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    put32(png::Crc32(body));
+}
+
+// A PNG whose header claims the given size, with no pixel data behind it.
+QByteArray PngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> header;
+    for (std::uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) header.push_back(std::uint8_t(v >> shift));
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    std::vector<std::uint8_t> file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    PutChunk(file, "IHDR", header);
+    PutChunk(file, "IDAT", {});
+    PutChunk(file, "IEND", {});
+    return Bytes(file);
+}
+
+TEST_F(QtClipboardTest, ImagesWiderOrTallerThan65535AreRefused) {
+    const std::size_t before = gdi::LiveObjectCount(gdi::ObjectKind::Bitmap);
+    EXPECT_FALSE(BitmapFromImageData(Encoded(QImage(65536, 1, QImage::Format_RGB32))));
+    EXPECT_FALSE(BitmapFromImageData(Encoded(QImage(1, 65536, QImage::Format_Mono))));
+    EXPECT_FALSE(BitmapFromImageData(PngHeaderOnly(70000, 70000)));
+    EXPECT_FALSE(BitmapFromImageData(PngHeaderOnly(0x7FFFFFFF, 1)));
+    EXPECT_FALSE(BitmapFromImageData(QByteArray("\x89PNG\r\n\x1a\n garbage", 17)));
+    EXPECT_FALSE(BitmapFromImageData(QByteArray()));
+    EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap), before);
+
+    QImage widest(65535, 1, QImage::Format_RGB32);
+    widest.fill(qRgb(9, 8, 7));
+    gdi::HBITMAP b = BitmapFromImageData(Encoded(widest));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(Take(b).width, 65535);
+    gdi::DeleteObject(b);
+
+    OfferForeign({{"image/png", PngHeaderOnly(70000, 2)}});
+    EXPECT_FALSE(ClipboardBitmap().width) << "nothing to paste";
+}
+
+}  // namespace
