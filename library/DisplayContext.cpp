@@ -1,16 +1,8 @@
 #include "library/DisplayContext.h"
 
-#include "platform/framework/Exceptions.h"
+#include "platform/framework/WinApp.h"
 
-CMainWindowDC::CMainWindowDC() {
-    gdi::HDC dc = gdi::GetDC(nullptr);
-    if (!dc) AfxThrowResourceException();
-    Attach(dc);
-}
-
-CMainWindowDC::~CMainWindowDC() {
-    gdi::ReleaseDC(nullptr, Detach());
-}
+CMainWindowDC::CMainWindowDC() : CClientDC(AfxGetMainWnd()) {}
 
 CForegroundPalette::CForegroundPalette(gdi::CDC& dc, gdi::CPalette* palette) : m_dc(dc) {
     if (!palette) return;

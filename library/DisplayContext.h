@@ -3,14 +3,15 @@
 // palette into it. Kept in one place so that the choice of window is made once.
 #pragma once
 
+#include "platform/framework/ClientDC.h"
 #include "platform/graphics/GdiObjects.h"
 
-// A context for the main window's client area; until the editor has a main
-// window, the screen's. Raises the resource error when none can be had.
-class CMainWindowDC : public gdi::CDC {
+// A context for the main window's client area; while there is no main window
+// (headless, or a file opened at start-up), the screen's. Raises the resource
+// error when none can be had.
+class CMainWindowDC : public CClientDC {
 public:
     CMainWindowDC();
-    ~CMainWindowDC() override;
 };
 
 // Selects a palette as the foreground palette of a context and realises it;
