@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -90,6 +92,11 @@ protected:
             GTEST_SKIP() << "xclip is not installed";
         }
         ASSERT_TRUE(m_dir.isValid());
+        // One X clipboard for all: tests run in parallel processes take turns.
+        const QString display = qEnvironmentVariable("ZEB_X_DISPLAY").remove(':');
+        m_turn = std::make_unique<QLockFile>(QDir::temp().filePath("zeb-clipboard-" + display + ".lock"));
+        m_turn->setStaleLockTime(0);
+        ASSERT_TRUE(m_turn->tryLock(120000)) << "another test kept the X clipboard";
     }
     // The entry the paste helper wrote, or an empty snapshot.
     Snapshot Paste() {
@@ -114,11 +121,14 @@ protected:
         return copy;
     }
     QTemporaryDir m_dir;
+    std::unique_ptr<QLockFile> m_turn;  // released after the test's processes are gone
 };
 
 struct Entry {
     int depth, w, h;
 };
+
+void PrintTo(const Entry& e, std::ostream* os) { *os << e.depth << " bits, " << e.w << "x" << e.h; }
 
 class CopyToXclip : public CrossProcess, public ::testing::WithParamInterface<Entry> {};
 

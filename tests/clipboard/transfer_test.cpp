@@ -12,6 +12,8 @@ struct Shape {
     int w, h, depth;
 };
 
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.w << "x" << s.h << "x" << s.depth; }
+
 class TransferRoundTrip : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(TransferRoundTrip, BitmapComesBackExactly) {
@@ -67,6 +69,8 @@ struct Spoil {
     std::size_t offset;  // byte to change, or the new length when truncating
     int value;           // -1: cut the form to `offset` bytes; -2: append a byte
 };
+
+void PrintTo(const Spoil& s, std::ostream* os) { *os << s.what; }
 
 class TransferMalformed : public ::testing::TestWithParam<Spoil> {};
 
