@@ -5,33 +5,16 @@
 #include <new>
 #include <span>
 
+#include "fuzz/BmpBounds.h"
 #include "fuzz/FuzzSupport.h"
 #include "library/BmpReader.h"
-
-namespace {
-
-// Uncompressed pixels grow at most eightfold (1 bit to a byte) or twofold
-// (16-bit colour to 32); run-length data may spell up to 512 pixels a byte,
-// and small images are always allowed.
-constexpr std::size_t kPlainBytesPerFileByte = 16;
-constexpr std::size_t kRleBytesPerFileByte = 4 * 512;
-constexpr std::size_t kFixedBytes = 4 * 65536 + 64 * 1024;
-
-bool Compressed(const std::uint8_t* data, std::size_t size) {
-    if (size < 34) return false;
-    const std::uint32_t headerSize = data[14] | (data[15] << 8) | (data[16] << 16) | (std::uint32_t(data[17]) << 24);
-    return headerSize >= 40 && (data[30] == 1 || data[30] == 2) && !data[31] && !data[32] && !data[33];
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::AllocationMeter::Start();
     try {
         const bmp::DecodedBitmap image = bmp::DecodeBmp(std::span(data, size));
         const std::size_t peak = fuzz::AllocationMeter::Stop();
-        const std::size_t perByte = Compressed(data, size) ? kRleBytesPerFileByte : kPlainBytesPerFileByte;
-        FUZZ_CHECK(peak <= perByte * size + kFixedBytes);
+        FUZZ_CHECK(peak <= fuzz::BmpDecodeBound(data, size));
 
         FUZZ_CHECK(image.width >= 1 && image.width <= 65535 && image.height >= 1 && image.height <= 65535);
         const std::size_t w = std::size_t(image.width), h = std::size_t(image.height);

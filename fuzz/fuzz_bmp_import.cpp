@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "fuzz/BmpBounds.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/MemoryFile.h"
 #include "library/BmpReader.h"
@@ -40,11 +41,16 @@ void ImportInto(CZEBkitDoc& doc, const std::string& path, const std::uint8_t* da
     const bool hadPalette = doc.GetLibraryPalette() != nullptr;
     const int before = doc.m_bitmaps.GetSize();
     const BOOL modified = doc.IsModified();
-    BOOL imported = FALSE;
+    // The file's bytes, the decoded image and the device bitmap made from
+    // it, which is no larger than the decoded rows.
+    const std::size_t bound = size + 2 * fuzz::BmpDecodeBound(data, size);
     try {
-        imported = ImportBitmapFile(doc, path);
+        fuzz::AllocationMeter::Start();
+        const BOOL imported = ImportBitmapFile(doc, path);
+        FUZZ_CHECK(fuzz::AllocationMeter::Stop() <= bound);
         FUZZ_CHECK(imported);  // the display works through a palette
     } catch (const CException&) {
+        FUZZ_CHECK(fuzz::AllocationMeter::Stop() <= bound);
         FUZZ_CHECK(doc.m_bitmaps.GetSize() == before);
         FUZZ_CHECK(doc.IsModified() == modified);
         return;

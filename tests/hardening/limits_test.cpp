@@ -1,0 +1,179 @@
+// Limits: a hostile file makes the program take little more memory than the
+// file's own size, the largest library the format can hold loads, draws and
+// saves, and one beyond it is refused on save.
+#include <sys/resource.h>
+
+#include <fstream>
+
+#include "library/DisplayContext.h"
+#include "tests/hardening/Child.h"
+#include "tests/hardening/HeapMeter.h"
+#include "tests/library/LibraryFixture.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEB_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEB_ASAN 1
+#endif
+#endif
+
+namespace {
+
+using libtest::Bytes;
+using libtest::FileBuilder;
+
+// An entry costs its device bitmap, its objects and a slot in the list; a
+// file spends at least 14 bytes on an entry of one pixel.
+constexpr std::size_t kBytesPerFileByte = 16;
+constexpr std::size_t kFixedBytes = 256 * 1024;
+
+// Files whose counts and sizes promise far more than they hold.
+std::vector<std::pair<const char*, Bytes>> HostileFiles() {
+    std::vector<std::pair<const char*, Bytes>> files;
+    files.emplace_back("65535 entries, none there", FileBuilder().Header().Word(65535).bytes);
+    files.emplace_back("one entry of 65535 x 65535, 1000 pixels there",
+                       FileBuilder().Header().Word(1).Text("zebLib100").Word(65535).Word(65535).Raw(Bytes(1000, 7)).bytes);
+    FileBuilder many;
+    many.Header().Word(65535);
+    for (int i = 0; i < 2000; ++i) many.Entry(1, 1, {std::uint8_t(i)});
+    many.Text("zebLib100").Word(65535).Word(65535);
+    files.emplace_back("2000 small entries, then a huge one", many.bytes);
+    FileBuilder squares;
+    squares.Header().Word(300);
+    for (int i = 0; i < 40; ++i) squares.Entry(16, 16, Bytes(256, std::uint8_t(i)));
+    files.emplace_back("300 entries of 16 x 16 announced, 40 there", squares.bytes);
+    return files;
+}
+
+class LimitsTest : public libtest::LibraryTest {
+protected:
+    void TearDown() override {
+        m_doc.DeleteContents();
+        LibraryTest::TearDown();
+    }
+    CZEBkitDoc m_doc;
+};
+
+TEST_F(LimitsTest, HostileFileTakesNoMoreMemoryThanItsSize) {
+    for (const auto& [what, bytes] : HostileFiles()) {
+        SCOPED_TRACE(what);
+        const std::string path = Path("hostile.zeb").string();
+        libtest::WriteFile(path, bytes);
+        m_messages.clear();
+        std::size_t peak;
+        {
+            heap::Meter meter;
+            EXPECT_FALSE(m_doc.OnOpenDocument(path));
+            peak = meter.Peak();
+        }
+        EXPECT_LE(peak, kBytesPerFileByte * bytes.size() + kFixedBytes);
+        EXPECT_EQ(m_messages, std::vector<CString>{"Unexpected file format."});
+        EXPECT_EQ(m_doc.m_bitmaps.GetSize(), 0);
+    }
+}
+
+// The same files under a real address-space limit, in a child: a load that
+// tried to allocate what the sizes announce would run out of memory ("Out of
+// memory.") instead of refusing the file. Address sanitizer builds reserve
+// terabytes of shadow memory, so there the meter above stands alone.
+TEST_F(LimitsTest, HostileFileLoadsUnderAnAddressSpaceLimit) {
+#ifdef ZEB_ASAN
+    GTEST_SKIP() << "address space limits do not apply under AddressSanitizer";
+#else
+    const auto files = HostileFiles();
+    const std::string report = child::Run([&](child::Report& r) {
+        // What the process has mapped now, plus room for the largest file and a margin.
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + 64 * 1024 * 1024;
+        const rlimit as{limit, limit};
+        r.Expect(::setrlimit(RLIMIT_AS, &as) == 0, "setrlimit");
+        for (const auto& [what, bytes] : files) {
+            const std::string path = Path("hostile.zeb").string();
+            libtest::WriteFile(path, bytes);
+            m_messages.clear();
+            r.Expect(!m_doc.OnOpenDocument(path), std::string(what) + ": loaded");
+            r.Expect(m_messages == std::vector<CString>{"Unexpected file format."},
+                     std::string(what) + ": " + (m_messages.empty() ? CString("no message") : m_messages[0]));
+        }
+    });
+    EXPECT_EQ(report, "");
+#endif
+}
+
+// 65535 entries of one pixel each: the most the format holds.
+TEST_F(LimitsTest, LargestLibraryLoadsDrawsAndSaves) {
+    constexpr int kCount = 65535;
+    FileBuilder builder;
+    builder.Header(FileBuilder::Palette::Distinct).Word(kCount);
+    for (int i = 0; i < kCount; ++i) builder.Entry(1, 1, {std::uint8_t(i * 7)});
+    const std::string path = Path("full.zeb").string();
+    libtest::WriteFile(path, builder.bytes);
+
+    {
+        heap::Meter meter;
+        ASSERT_TRUE(m_doc.OnOpenDocument(path));
+        EXPECT_LE(meter.Peak(), kBytesPerFileByte * builder.bytes.size() + kFixedBytes);
+    }
+    ASSERT_EQ(m_doc.m_bitmaps.GetSize(), kCount);
+    EXPECT_TRUE(m_messages.empty());
+
+    // Drawn in rows of 5000 on a true-colour surface, each entry shows its colour.
+    constexpr int kPerRow = 5000;
+    auto position = [](int i) { return gdi::POINT{10 + 11 * (i % kPerRow), 10 + 2 * (i / kPerRow)}; };
+    gdi::CDC surface;
+    ASSERT_TRUE(surface.CreateCompatibleDC(nullptr));
+    gdi::HBITMAP pixels = gdi::CreateBitmap(10 + 11 * kPerRow, 10 + 2 * (kCount / kPerRow + 1), 1, 32, nullptr);
+    ASSERT_TRUE(pixels);
+    gdi::HGDIOBJ previous = surface.SelectObject(gdi::HGDIOBJ(pixels));
+    {
+        CForegroundPalette realised(surface, m_doc.GetLibraryPalette());
+        for (int i = 0; i < kCount; ++i) {
+            const gdi::POINT at = position(i);
+            const gdi::POINT next = m_doc.DrawBitmap(&surface, i, at.x, at.y, FALSE);
+            ASSERT_EQ(next.x, at.x + 11);
+        }
+    }
+    gdi::PALETTEENTRY colour[256];
+    ASSERT_EQ(gdi::GetPaletteEntries(m_doc.m_palette.GetSafeHandle(), 0, 256, colour), 256u);
+    int wrong = 0;
+    for (int i = 0; i < kCount; ++i) {
+        const gdi::PALETTEENTRY& c = colour[std::uint8_t(i * 7)];
+        const gdi::POINT at = position(i);
+        if (gdi::GetPixel(surface, at.x, at.y) != gdi::RGB(c.peRed, c.peGreen, c.peBlue)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    surface.SelectObject(previous);
+    gdi::DeleteObject(gdi::HGDIOBJ(pixels));
+
+    const std::string copy = Path("copy.zeb").string();
+    ASSERT_TRUE(m_doc.OnSaveDocument(copy));
+    EXPECT_EQ(libtest::ReadFile(copy), builder.bytes);
+
+    // One more does not fit the 16-bit count: the save is refused, nothing written.
+    ASSERT_TRUE(m_doc.AddBitmap(libtest::MakePatternEntry(1, 1)));
+    EXPECT_FALSE(m_doc.OnSaveDocument(copy));
+    EXPECT_EQ(m_messages, std::vector<CString>{"Failed to save document."});
+    EXPECT_TRUE(m_doc.IsModified());
+    EXPECT_EQ(m_doc.m_bitmaps.GetSize(), kCount + 1);
+    EXPECT_EQ(libtest::ReadFile(copy), builder.bytes);
+}
+
+// An entry wider or taller than 65535 pixels would not fit its 16-bit field;
+// none can be made, so none can enter the library.
+TEST_F(LimitsTest, NoEntryBeyondTheFormatsSizes) {
+    for (gdi::SIZE size : {gdi::SIZE{65536, 1}, gdi::SIZE{1, 65536}}) {
+        SCOPED_TRACE(::testing::Message() << size.cx << " x " << size.cy);
+        EXPECT_FALSE(m_doc.AddBitmap(gdi::CreateBitmap(size.cx, size.cy, 1, 8, nullptr)));
+        EXPECT_EQ(m_doc.m_bitmaps.GetSize(), 0);
+    }
+    ASSERT_TRUE(m_doc.AddBitmap(gdi::CreateBitmap(65535, 1, 1, 8, nullptr)));
+    ASSERT_TRUE(m_doc.AddBitmap(gdi::CreateBitmap(1, 65535, 1, 8, nullptr)));
+    const std::string path = Path("tall.zeb").string();
+    EXPECT_TRUE(m_doc.OnSaveDocument(path));
+    EXPECT_EQ(libtest::ReadFile(path).size(), 773u + 2 * (13 + 65535));
+}
+
+}  // namespace

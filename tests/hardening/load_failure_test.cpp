@@ -1,0 +1,89 @@
+// Loads that fail part way: the open sequence says why once, and what is left
+// is an empty library without palette (the partly read one and the one open
+// before are both gone) with every graphics object released.
+#include <cerrno>
+
+#include "tests/hardening/FaultInjection.h"
+#include "tests/library/LibraryFixture.h"
+
+namespace {
+
+using libtest::Bytes;
+using libtest::FileBuilder;
+
+class LoadFailureTest : public libtest::LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        m_file = FileBuilder()
+                     .Header()
+                     .Word(2)
+                     .Entry(3, 2, FileBuilder::PatternColumns(3, 2))
+                     .Entry(5, 4, FileBuilder::PatternColumns(5, 4, 1))
+                     .bytes;
+        m_path = Path("a.zeb").string();
+        libtest::WriteFile(m_path, m_file);
+    }
+    void TearDown() override {
+        m_doc.DeleteContents();
+        LibraryTest::TearDown();
+    }
+    // The library that was open before the failing load.
+    void OpenSomething() {
+        const std::string other = Path("other.zeb").string();
+        libtest::WriteFile(other, FileBuilder().Header().Word(1).Entry(2, 2, {1, 2, 3, 4}).bytes);
+        ASSERT_TRUE(m_doc.OnOpenDocument(other));
+        ASSERT_EQ(m_doc.m_bitmaps.GetSize(), 1);
+        m_messages.clear();
+    }
+    void ExpectEmptyAndReleased() {
+        EXPECT_EQ(m_doc.m_bitmaps.GetSize(), 0);
+        EXPECT_EQ(m_doc.GetLibraryPalette(), nullptr);
+        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap), m_liveBitmaps);
+        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Palette), m_livePalettes);
+        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::DC), m_liveDCs);
+    }
+
+    CZEBkitDoc m_doc;
+    Bytes m_file;
+    std::string m_path;
+};
+
+TEST_F(LoadFailureTest, WholeFileLoads) {
+    EXPECT_TRUE(m_doc.OnOpenDocument(m_path));
+    EXPECT_EQ(m_doc.m_bitmaps.GetSize(), 2);
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// Cut anywhere before its last byte, the file is refused as a whole.
+TEST_F(LoadFailureTest, TruncatedFileLeavesAnEmptyLibrary) {
+    for (std::size_t length = 1; length < m_file.size(); ++length) {
+        SCOPED_TRACE(::testing::Message() << length << " of " << m_file.size() << " bytes");
+        OpenSomething();
+        libtest::WriteFile(m_path, Bytes(m_file.begin(), m_file.begin() + std::ptrdiff_t(length)));
+        EXPECT_FALSE(m_doc.OnOpenDocument(m_path));
+        EXPECT_EQ(m_messages, std::vector<CString>{"Unexpected file format."});
+        ExpectEmptyAndReleased();
+        if (HasFailure()) break;
+    }
+}
+
+// The device fails after so many bytes: a file error naming the file.
+TEST_F(LoadFailureTest, ReadErrorLeavesAnEmptyLibrary) {
+    for (std::size_t allowed : {std::size_t(0), std::size_t(2), std::size_t(500), std::size_t(773),
+                                std::size_t(790), m_file.size() - 1}) {
+        SCOPED_TRACE(::testing::Message() << allowed << " bytes delivered");
+        OpenSomething();
+        {
+            fault::Armed failing(fault::Call::Read, m_dir.string(), allowed, EIO);
+            EXPECT_FALSE(m_doc.OnOpenDocument(m_path));
+            EXPECT_EQ(fault::Failures(), 1u);
+        }
+        EXPECT_EQ(m_messages,
+                  std::vector<CString>{"A hardware I/O error was reported while accessing " + m_path + "."});
+        ExpectEmptyAndReleased();
+        if (HasFailure()) break;
+    }
+}
+
+}  // namespace
