@@ -2,6 +2,7 @@
 // on real files: what is shown, and what remains of the library.
 #include <unistd.h>
 
+#include "tests/framework/TempDir.h"
 #include "tests/library/LibraryFixture.h"
 
 namespace {
@@ -104,15 +105,23 @@ TEST_F(LibrarySequenceTest, TooManyEntriesAreRefusedAndTheOldFileStays) {
 }
 
 TEST_F(LibrarySequenceTest, SaveIntoReadOnlyFolderIsRefused) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+    // As root the save runs in a child as an unprivileged user, so the
+    // folder's permissions mean something there too.
     auto folder = Path("locked");
     std::filesystem::create_directory(folder);
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(folder.parent_path(), std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                             std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
     doc.AddBitmap(libtest::MakePatternEntry(2, 2));
-    EXPECT_FALSE(doc.OnSaveDocument((folder / "x.zeb").string()));
-    ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_NE(m_messages[0].find("denied"), CString::npos) << m_messages[0];
-    EXPECT_TRUE(doc.IsModified());
+    int result = RunUnprivileged([&] {
+        m_messages.clear();
+        bool refused = !doc.OnSaveDocument((folder / "x.zeb").string());
+        return refused && m_messages.size() == 1 && m_messages[0].find("denied") != CString::npos &&
+               doc.IsModified() && !std::filesystem::exists(folder / "x.zeb");
+    });
+    if (result < 0) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(result, 1);
     EXPECT_FALSE(std::filesystem::exists(folder / "x.zeb"));
 }
 
