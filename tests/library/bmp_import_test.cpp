@@ -2,10 +2,12 @@
 // through the command with the file dialog and the message box answered here.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "library/ImportBitmap.h"
+#include "tests/framework/TempDir.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/Backend.h"
 #include "platform/framework/File.h"
@@ -13,6 +15,7 @@
 #include "platform/framework/WinApp.h"
 #include "platform/framework/Wnd.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/framework/TempDir.h"
 #include "tests/library/bmp_builder.h"
 
 using namespace bmptest;
@@ -304,15 +307,21 @@ TEST_F(BmpImport, FileHeldOpenElsewhereIsASharingViolation) {
 }
 
 TEST_F(BmpImport, UnreadableFileIsAccessDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    // As root the import runs in a child as an unprivileged user.
     const std::string path = Write("a.bmp", BuildBmp(EightBit(5, kFiveByTwo, Distinct(16), true)));
     ::chmod(path.c_str(), 0);
-    try {
-        ImportBitmapFile(doc, path);
-        ADD_FAILURE() << "imported";
-    } catch (const CFileException& e) {
-        EXPECT_EQ(e.GetErrorMessage(), "Access to " + path + " was denied.");
-    }
+    std::filesystem::permissions(std::filesystem::path(path).parent_path(), std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    int result = RunUnprivileged([&] {
+        try {
+            ImportBitmapFile(doc, path);
+            return false;
+        } catch (const CFileException& e) {
+            return e.GetErrorMessage() == "Access to " + path + " was denied." && doc.m_bitmaps.GetSize() == 0;
+        }
+    });
+    if (result < 0) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(result, 1);
 }
 
 
