@@ -118,7 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expectedSave += 13 + std::size_t(bm.bmWidth) * std::size_t(bm.bmHeight);
         }
         FUZZ_CHECK(doc.m_bitmaps.GetSize() <= 65535);
-        FUZZ_CHECK(773 + 13 * std::size_t(doc.m_bitmaps.GetSize()) + pixels <= size);
+        // A line end shortens the magic and a tag (it ends the text early), to
+        // one byte at least; the rest of the file is fixed.
+        FUZZ_CHECK(1 + 768 + 2 + (1 + 4) * std::size_t(doc.m_bitmaps.GetSize()) + pixels <= size);
 
         // What loaded saves in the format's own layout, and saving that again
         // after a load changes nothing: no entry, pixel or colour is lost.
