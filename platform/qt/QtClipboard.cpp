@@ -20,7 +20,9 @@ constexpr const char* kPngType = "image/png";
 constexpr const char* kInMemoryImageType = "application/x-qt-image";
 constexpr const char* kSerialProperty = "zebkitClipboardSerial";
 constexpr int kMaxSide = 65535;
-constexpr qint64 kMaxImageBytes = qint64(1) << 30;  // 32-bit pixels of the largest device bitmap
+// 64 million true-colour pixels: far beyond any library entry, and a bound on
+// what a short but lying image header can make us allocate.
+constexpr qint64 kMaxImageBytes = qint64(256) << 20;
 
 QClipboard* systemClipboard() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;

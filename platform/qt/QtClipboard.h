@@ -40,7 +40,8 @@ QImage ImageFromBitmap(gdi::HBITMAP bitmap);
 // A new device bitmap (the caller's) from another program's encoded image
 // (PNG, BMP or any format Qt reads): 1 bit when every pixel is black or white,
 // else 32 bits, transparency laid over white. Null for data that does not
-// decode or for an image wider or taller than 65535, which is never decoded.
+// decode, and for an image wider or taller than 65535 or of more than 256 MiB
+// of true-colour pixels, which is refused from its header, never decoded.
 gdi::HBITMAP BitmapFromImageData(const QByteArray& data);
 // The same for an image in memory.
 gdi::HBITMAP BitmapFromImage(const QImage& image);

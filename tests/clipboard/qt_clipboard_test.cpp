@@ -221,6 +221,7 @@ TEST_F(QtClipboardTest, ImagesWiderOrTallerThan65535AreRefused) {
     EXPECT_FALSE(BitmapFromImageData(Encoded(QImage(1, 65536, QImage::Format_Mono))));
     EXPECT_FALSE(BitmapFromImageData(PngHeaderOnly(70000, 70000)));
     EXPECT_FALSE(BitmapFromImageData(PngHeaderOnly(0x7FFFFFFF, 1)));
+    EXPECT_FALSE(BitmapFromImageData(PngHeaderOnly(16384, 16385))) << "more than 256 MiB of pixels";
     EXPECT_FALSE(BitmapFromImageData(QByteArray("\x89PNG\r\n\x1a\n garbage", 17)));
     EXPECT_FALSE(BitmapFromImageData(QByteArray()));
     EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap), before);
