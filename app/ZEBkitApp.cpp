@@ -1,7 +1,5 @@
 #include "app/ZEBkitApp.h"
 
-#include <span>
-
 #include "app/AboutBox.h"
 #include "app/MainFrame.h"
 #include "library/ZEBkitDoc.h"
@@ -9,26 +7,10 @@
 #include "platform/framework/CommandLineInfo.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Wnd.h"
+#include "platform/qt/QtShellServices.h"
 #include "resources/Resource.h"
 #include "resources/ZebResources.h"
 #include "view/ZEBkitView.h"
-
-namespace {
-
-// The start-up action of the command line: a new library or the file named.
-BOOL ProcessShellCommand(CWinApp& app, const CCommandLineInfo& info) {
-    switch (info.m_nShellCommand) {
-    case CCommandLineInfo::FileNew:
-        app.OnFileNew();
-        return app.m_pMainWnd != nullptr;
-    case CCommandLineInfo::FileOpen:
-        return app.OpenDocumentFile(info.m_strFileName) != nullptr;
-    default:
-        return FALSE;
-    }
-}
-
-}  // namespace
 
 CZEBkitApp theApp;
 
@@ -42,12 +24,20 @@ CZEBkitApp::CZEBkitApp() { AfxSetResources(&ZebResources()); }
 CZEBkitApp::~CZEBkitApp() = default;
 
 BOOL CZEBkitApp::InitInstance() {
+    // The desktop's side of the shell steps below (socket service, printing).
+    InstallQtShellServices();
+
     Enable3dControlsStatic();
+    SetRegistryKey("Local AppWizard-Generated Applications");
+    LoadStdProfileSettings(4);  // the recent-file list and "PreviewPages"
     AddDocTemplate(std::make_unique<CSingleDocTemplate>(IDR_MAINFRAME, CZEBkitDoc::GetThisClass(),
                                                         CMainFrame::GetThisClass(), CZEBkitView::GetThisClass()));
+    EnableShellOpen();
+    RegisterShellFileTypes(TRUE);
+
     CCommandLineInfo cmdInfo;
-    ParseCommandLine(std::span<const CString>(m_argv).subspan(m_argv.empty() ? 0 : 1), cmdInfo);
-    if (!ProcessShellCommand(*this, cmdInfo)) return FALSE;
+    ParseCommandLine(cmdInfo);
+    if (!ProcessShellCommand(cmdInfo)) return FALSE;
     if (!m_pMainWnd) return FALSE;
     m_pMainWnd->ShowWindow(SW_SHOW);
     m_pMainWnd->UpdateWindow();

@@ -75,8 +75,12 @@ void CSingleDocTemplate::CloseAllDocuments(BOOL endSession) { CDocTemplate::Clos
 
 CDocument* CSingleDocTemplate::OpenDocumentFile(const CString& path, BOOL makeVisible) {
     bool created = false;
+    m_bStoppedAtSaveQuery = false;
     if (m_pOnlyDoc) {
-        if (!m_pOnlyDoc->SaveModified()) return nullptr;  // the library stays as it was
+        if (!m_pOnlyDoc->SaveModified()) {
+            m_bStoppedAtSaveQuery = true;
+            return nullptr;  // the library stays as it was
+        }
     } else {
         m_pOnlyDoc = CreateNewDocument();
         created = true;

@@ -42,6 +42,9 @@ public:
     const CRuntimeClass* m_pFrameClass;
     const CRuntimeClass* m_pViewClass;
     CString m_strDocStrings;  // loaded from string m_nIDResource
+    // The last OpenDocumentFile stopped at the save query (Cancel, or a save
+    // that failed) before the file was tried.
+    bool m_bStoppedAtSaveQuery = false;
 };
 
 // One document, one frame and one view, created the first time and reused

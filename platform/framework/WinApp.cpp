@@ -5,11 +5,15 @@
 
 #include "platform/framework/Backend.h"
 #include "platform/framework/CommandIds.h"
+#include "platform/framework/CommandLineInfo.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/FrameWnd.h"
+#include "platform/framework/ProfileStore.h"
 #include "platform/framework/Prompt.h"
+#include "platform/framework/RecentFileList.h"
 #include "platform/framework/Resources.h"
+#include "platform/framework/ShellServices.h"
 
 namespace afx_detail {
 void RegisterApp(CWinApp* app);
@@ -19,6 +23,9 @@ void UnregisterApp(CWinApp* app);
 const MessageMap CWinApp::messageMap{&CCmdTarget::messageMap,
                                      {
                                          OnCommand(ID_APP_EXIT, &CWinApp::OnAppExit),
+                                         OnUpdateCommand(ID_FILE_MRU_FILE1, &CWinApp::OnUpdateRecentFileMenu),
+                                         OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16,
+                                                        &CWinApp::OnOpenRecentFile),
                                      }};
 
 CWinApp::CWinApp(const char* appName) {
@@ -38,7 +45,11 @@ int CWinApp::Run() {
     return ExitInstance();
 }
 
-int CWinApp::ExitInstance() { return 0; }
+int CWinApp::ExitInstance() {
+    if (ShellServices* services = AfxGetShellServices()) services->StopExecuteService();
+    if (!m_bUnregistered) SaveStdProfileSettings();
+    return 0;
+}
 
 BOOL CWinApp::OnIdle(LONG) {
     if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd)) frame->OnIdle();
@@ -56,9 +67,8 @@ void CWinApp::DeleteTemplates() {
 
 CDocument* CWinApp::OpenDocumentFile(const CString& path) {
     if (m_templates.empty()) return nullptr;
-    CString full = path;
-    std::error_code ec;
-    if (auto absolute = std::filesystem::absolute(path, ec); !ec) full = absolute.lexically_normal().string();
+    // A symbolic link (our shell shortcut) is opened as its target.
+    const CString full = MakeFullPath(path);
     for (auto& t : m_templates) {
         CDocument* doc = t->GetOnlyDocument();
         if (doc && !doc->GetPathName().empty() && ::strcasecmp(doc->GetPathName().c_str(), full.c_str()) == 0) {
@@ -70,7 +80,9 @@ CDocument* CWinApp::OpenDocumentFile(const CString& path) {
     return m_templates.front()->OpenDocumentFile(full);
 }
 
-void CWinApp::AddToRecentFileList(const CString&) {}
+void CWinApp::AddToRecentFileList(const CString& path) {
+    if (m_pRecentFileList) m_pRecentFileList->Add(path);
+}
 
 BOOL CWinApp::SaveAllModified() {
     for (auto& t : m_templates)

@@ -25,6 +25,9 @@
 
 #include "platform/framework/CmdTarget.h"
 
+class CCommandLineInfo;
+class CRecentFileList;
+class ProfileStore;
 class CDocTemplate;
 class CDocument;
 class CWnd;
@@ -68,6 +71,51 @@ public:
     // Start-up steps that change nothing on this platform.
     void Enable3dControlsStatic() {}
 
+    // Settings (WinAppShell.cpp). The registry key becomes an INI file:
+    // ProfileStore::DefaultPath(key, m_pszAppName). Before SetRegistryKey
+    // nothing is read or written.
+    void SetRegistryKey(const CString& key);
+    // Creates the recent-file list with maxMRU entries ("Recent File List",
+    // "File1"...) and reads it, and reads "Settings" "PreviewPages".
+    void LoadStdProfileSettings(UINT maxMRU = 4);
+    // The recent-file list (group deleted, then rewritten) and "PreviewPages"
+    // when it is not 0. Failures are ignored.
+    void SaveStdProfileSettings();
+    CString GetProfileString(const CString& section, const CString& entry, const CString& defaultValue = {});
+    UINT GetProfileInt(const CString& section, const CString& entry, int defaultValue);
+    BOOL WriteProfileString(const CString& section, const CString& entry, const CString& value);
+    BOOL WriteProfileInt(const CString& section, const CString& entry, int value);
+    ProfileStore* GetProfileStore() const { return m_pProfile.get(); }
+
+    // Shell steps of start-up (WinAppShell.cpp).
+    // Starts the execute-request service named after the program file.
+    void EnableShellOpen();
+    // Writes the desktop registration of the first template's file type
+    // (only the files that differ); failures are silent.
+    void RegisterShellFileTypes(BOOL compat = FALSE);
+    // Removes the registration and the settings file.
+    void UnregisterShellFileTypes();
+    void ParseCommandLine(CCommandLineInfo& info);
+    // Carries out the command line's action; FALSE ends the run.
+    BOOL ProcessShellCommand(CCommandLineInfo& info);
+    // One execute request: [open("p")], [print("p")], [printto("p","printer","driver","port")].
+    // FALSE when the text is not one of them.
+    virtual BOOL OnDDECommand(const CString& command);
+    // Prints the main window's view as /p (no printer: "Could not start print
+    // job.") or, with printer names, as /pt.
+    void PrintActiveView(const CCommandLineInfo& info);
+
+    // The recent-file items of the File menu (the item ID_FILE_MRU_FILE1
+    // stands for the whole list), and choosing one of them.
+    void OnUpdateRecentFileMenu(CCmdUI* ui);
+    BOOL OnOpenRecentFile(UINT id);
+
+    std::unique_ptr<CRecentFileList> m_pRecentFileList;
+    UINT m_nNumPreviewPages = 0;
+    CString m_pszRegistryKey;
+    CString m_pszProfileName;  // the settings file
+    bool m_bUnregistered = false;  // this run removed the settings: none are written at its end
+
     CWnd* m_pMainWnd = nullptr;
     CString m_pszAppName;    // the application title ("ZEBkit"), string AFX_IDS_APP_TITLE when not given
     CString m_pszExeName;    // the program file's name without folder
@@ -77,6 +125,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;
+    std::unique_ptr<ProfileStore> m_pProfile;
+    CString m_strRecentOriginal;  // the menu item's own text, shown while the list is empty
 };
 
 // The one application object, or null.
