@@ -11,3 +11,4 @@ int RunInfo(int argc, char** argv);    // InfoCommands.cpp
 int RunCopy(int argc, char** argv);    // CopyCommands.cpp
 int RunPack(int argc, char** argv);    // PackCommands.cpp
 int RunUnpack(int argc, char** argv);  // PackCommands.cpp
+int RunThumbnail(int argc, char** argv);  // ThumbnailCommands.cpp

@@ -25,6 +25,7 @@ constexpr Command kCommands[] = {
     {"copy", "copy IN OUT", "load a library and save it again under another name", RunCopy},
     {"pack", "pack OUT BMP...", "make a library of bitmap files", RunPack},
     {"unpack", "unpack FILE FOLDER", "write every entry of a library as a bitmap file", RunUnpack},
+    {"thumbnail", "thumbnail IN OUT.png SIZE", "draw the first entries of a library as a PNG picture", RunThumbnail},
 };
 
 void PrintHelp(std::FILE* out) {

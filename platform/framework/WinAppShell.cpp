@@ -64,6 +64,17 @@ std::filesystem::path ProgramPathOf(const CWinApp& app) {
     return ShellRegistration::CurrentProgramPath();
 }
 
+// zebtool lies beside the program once installed; in the build tree it has
+// a folder of its own next to the program's.
+ShellRegistrationOptions OptionsFor(const CWinApp& app, UINT appIconId) {
+    ShellRegistrationOptions options = ShellRegistrationOptions::ForProgram(ProgramPathOf(app), IconsOf(appIconId));
+    std::error_code ec;
+    const std::filesystem::path buildTreeTool = options.programPath.parent_path().parent_path() / "tools" / "zebtool";
+    if (!std::filesystem::exists(options.toolPath, ec) && std::filesystem::is_regular_file(buildTreeTool, ec))
+        options.toolPath = buildTreeTool;
+    return options;
+}
+
 }  // namespace
 
 void AfxSetShellServices(ShellServices* services) { g_shellServices = services; }
@@ -127,15 +138,14 @@ void CWinApp::EnableShellOpen() {
 
 void CWinApp::RegisterShellFileTypes(BOOL) {
     if (m_templates.empty()) return;
-    ShellRegistration registration(
-        ShellRegistrationOptions::ForProgram(ProgramPathOf(*this), IconsOf(m_templates.front()->m_nIDResource)));
+    ShellRegistration registration(OptionsFor(*this, m_templates.front()->m_nIDResource));
     registration.Register();  // a failed write is silent; start-up goes on
 }
 
 void CWinApp::UnregisterShellFileTypes() {
     // Only files that hold exactly what we would write are removed, icons included.
     const UINT iconId = m_templates.empty() ? 0 : m_templates.front()->m_nIDResource;
-    ShellRegistration(ShellRegistrationOptions::ForProgram(ProgramPathOf(*this), IconsOf(iconId))).Unregister();
+    ShellRegistration(OptionsFor(*this, iconId)).Unregister();
     if (m_pProfile) m_pProfile->Remove();
     else if (!m_pszRegistryKey.empty()) ProfileStore(ProfileStore::DefaultPath(m_pszRegistryKey, m_pszAppName)).Remove();
 }

@@ -79,8 +79,9 @@ bool PrintViewOnPrinter(CView& view, const QString& printerName) {
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
     const QImage image = RenderViewImage(view, int(page.width() / scale), int(page.height() / scale));
     if (!image.isNull()) {
-        // Whole view pixels: no smoothing between neighbouring colours.
+        // Whole view pixels: no smoothing or lossy compression between neighbouring colours.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.setRenderHint(QPainter::LosslessImageRendering, true);  // no JPEG artefacts in a PDF
         painter.drawImage(QRectF(0, 0, image.width() * scale, image.height() * scale), image);
     }
     return painter.end();

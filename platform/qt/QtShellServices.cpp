@@ -2,8 +2,12 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
+#include "platform/framework/Prompt.h"
 #include "platform/framework/ShellServices.h"
 #include "platform/qt/IpcService.h"
 #include "platform/qt/QtPrinting.h"
@@ -33,6 +37,26 @@ private:
     std::unique_ptr<IpcService> m_service;
 };
 
+// For tests of whole runs: with ZEBKIT_PROMPT_LOG=FILE every message box is
+// appended to FILE as one line instead of being shown, and answered as OK,
+// or No where it asks a question.
+void InstallPromptLog() {
+    const char* log = std::getenv("ZEBKIT_PROMPT_LOG");
+    if (!log || !*log) return;
+    const std::string path = log;
+    SetMessageBoxHandler([path](const CString& text, UINT type) {
+        if (std::FILE* f = std::fopen(path.c_str(), "a")) {
+            std::fprintf(f, "%s\n", text.c_str());
+            std::fclose(f);
+        }
+        switch (type & 0x0F) {
+        case MB_YESNO:
+        case MB_YESNOCANCEL: return IDNO;
+        default: return IDOK;
+        }
+    });
+}
+
 }  // namespace
 
 void InstallQtShellServices() {
@@ -40,4 +64,5 @@ void InstallQtShellServices() {
     if (AfxGetShellServices() == &services) return;
     AfxSetShellServices(&services);
     InstallX11LockKeyProbe();
+    InstallPromptLog();
 }

@@ -1,0 +1,30 @@
+// Every test of this program runs with a runtime folder of its own, so the
+// editor's socket service never lands in the user's real one. Set before
+// main(), ahead of any fixture that starts the editor.
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct PrivateRuntimeFolder {
+    PrivateRuntimeFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zebkit-run-XXXXXX").string();
+        if (const char* made = ::mkdtemp(pattern.data())) {
+            ::chmod(made, 0700);
+            ::setenv("XDG_RUNTIME_DIR", made, 1);
+            folder = made;
+        }
+    }
+    ~PrivateRuntimeFolder() {
+        std::error_code ec;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+    }
+    std::filesystem::path folder;
+};
+
+const PrivateRuntimeFolder g_runtime;
+
+}  // namespace

@@ -1,0 +1,155 @@
+// zebtool thumbnail IN.zeb OUT.png SIZE: the desktop's thumbnail of a
+// library. The first entries are drawn as the strip view draws them (10
+// pixels before, between and above them, on white), then the picture is
+// scaled down to fit SIZE x SIZE and written as a PNG file.
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "library/DisplayContext.h"
+#include "library/ZEBkitDoc.h"
+#include "platform/framework/File.h"
+#include "platform/framework/PngWriter.h"
+#include "tools/Commands.h"
+#include "tools/ToolSupport.h"
+
+namespace {
+
+constexpr int kSpacing = 10;
+constexpr int kMaxSize = 1024;
+// The strip is drawn no wider than this many thumbnails side by side: a long
+// library shows its first entries, not a line of specks.
+constexpr int kStripWidthPerSize = 4;
+constexpr std::int64_t kMaxSourcePixels = 16 * 1024 * 1024;
+
+const char* const kUsage = "thumbnail IN.zeb OUT.png SIZE";
+
+bool ParseSize(const char* text, int& size) {
+    const char* end = text + std::strlen(text);
+    auto [ptr, ec] = std::from_chars(text, end, size);
+    return ec == std::errc() && ptr == end && size >= 1 && size <= kMaxSize;
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, top row first
+};
+
+// The strip from its left end: every entry that starts within maxWidth, but
+// at least the first, on the white background.
+Picture DrawStrip(CZEBkitDoc& doc, int maxWidth) {
+    Picture picture;
+    std::int64_t width = kSpacing, height = kSpacing;
+    int count = 0;
+    for (; count < int(doc.m_bitmaps.GetSize()); ++count) {
+        gdi::BITMAP bm{};
+        doc.m_bitmaps[count]->GetBitmap(&bm);
+        if (count > 0 && width + bm.bmWidth > maxWidth) break;
+        width += bm.bmWidth + kSpacing;
+        height = std::max<std::int64_t>(height, kSpacing + std::int64_t(bm.bmHeight));
+    }
+    width = std::min<std::int64_t>(width, kMaxSourcePixels);
+    height = std::min<std::int64_t>(height, kMaxSourcePixels / width);
+    picture.width = int(width);
+    picture.height = int(height);
+
+    gdi::CBitmap surface;
+    if (!surface.Attach(gdi::CreateBitmap(picture.width, picture.height, 1, 32, nullptr))) throw CResourceException();
+    CMainWindowDC screen;
+    gdi::CDC dc;
+    if (!dc.CreateCompatibleDC(&screen)) throw CResourceException();
+    gdi::HGDIOBJ previous = dc.SelectObject(&surface);
+    const gdi::RECT all{0, 0, picture.width, picture.height};
+    dc.FillSolidRect(&all, gdi::COLOR_WINDOW_RGB);
+    {
+        CForegroundPalette palette(dc, doc.GetLibraryPalette());
+        int x = kSpacing;
+        for (int k = 0; k < count; ++k) x = doc.DrawBitmap(&dc, k, x, kSpacing, FALSE).x;
+    }
+    dc.SelectObject(previous);
+
+    gdi::BITMAP info{};
+    surface.GetBitmap(&info);
+    const gdi::BYTE* bits = gdi::BitmapData(surface.GetSafeHandle());
+    if (!bits || info.bmWidthBytes < picture.width * 4) throw CResourceException();
+    picture.pixels.resize(std::size_t(picture.width) * std::size_t(picture.height));
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(&picture.pixels[std::size_t(y) * std::size_t(picture.width)],
+                    bits + std::size_t(y) * std::size_t(info.bmWidthBytes), std::size_t(picture.width) * 4);
+    return picture;
+}
+
+// Scaled down (never up) to fit size x size; each pixel the average of the
+// source pixels it covers.
+std::vector<std::uint8_t> FitToRgba(const Picture& in, int size, int& outWidth, int& outHeight) {
+    const double scale = std::min({1.0, double(size) / in.width, double(size) / in.height});
+    outWidth = std::max(1, int(in.width * scale));
+    outHeight = std::max(1, int(in.height * scale));
+    std::vector<std::uint8_t> rgba(std::size_t(outWidth) * std::size_t(outHeight) * 4);
+    for (int ty = 0; ty < outHeight; ++ty) {
+        const int y0 = int(std::int64_t(ty) * in.height / outHeight);
+        const int y1 = std::max(y0 + 1, int(std::int64_t(ty + 1) * in.height / outHeight));
+        for (int tx = 0; tx < outWidth; ++tx) {
+            const int x0 = int(std::int64_t(tx) * in.width / outWidth);
+            const int x1 = std::max(x0 + 1, int(std::int64_t(tx + 1) * in.width / outWidth));
+            std::uint64_t r = 0, g = 0, b = 0, n = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const std::uint32_t p = in.pixels[std::size_t(y) * std::size_t(in.width) + std::size_t(x)];
+                    r += (p >> 16) & 0xFF;
+                    g += (p >> 8) & 0xFF;
+                    b += p & 0xFF;
+                    ++n;
+                }
+            std::uint8_t* out = &rgba[(std::size_t(ty) * std::size_t(outWidth) + std::size_t(tx)) * 4];
+            out[0] = std::uint8_t((r + n / 2) / n);
+            out[1] = std::uint8_t((g + n / 2) / n);
+            out[2] = std::uint8_t((b + n / 2) / n);
+            out[3] = 0xFF;
+        }
+    }
+    return rgba;
+}
+
+void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    CFile file;
+    CFileException error(CFileException::none, 0, path);
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &error)) throw error;
+    file.Write(bytes.data(), UINT(bytes.size()));
+    file.Close();
+}
+
+}  // namespace
+
+int RunThumbnail(int argc, char** argv) {
+    int size = 0;
+    if (argc != 4 || !ParseSize(argv[3], size)) return UsageError(kUsage);
+    const std::string in = argv[1], out = argv[2];
+    CZEBkitDoc doc;
+    // The open sequence reports its own failures.
+    if (!doc.OnOpenDocument(in)) return kExitFailed;
+    int result = kExitOk;
+    try {
+        const Picture strip = DrawStrip(doc, size * kStripWidthPerSize);
+        int width = 0, height = 0;
+        const std::vector<std::uint8_t> rgba = FitToRgba(strip, size, width, height);
+        const std::vector<std::uint8_t> pngBytes = png::EncodeRgba(std::uint32_t(width), std::uint32_t(height), rgba);
+        if (pngBytes.empty()) throw CResourceException();
+        WriteWholeFile(out, pngBytes);
+    } catch (const CException& e) {
+        std::fprintf(stderr, "zebtool: %s: %s\n", out.c_str(), e.GetErrorMessage().c_str());
+        result = kExitFailed;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "zebtool: %s: %s\n", out.c_str(), CMemoryException().GetErrorMessage().c_str());
+        result = kExitFailed;
+    }
+    doc.DeleteContents();
+    return result;
+}
