@@ -22,6 +22,7 @@
 #include "app/ZEBkitApp.h"
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/Prompt.h"
+#include "platform/framework/RecentFileList.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtWindows.h"
 #include "tests/gui/editor_fixture.h"
@@ -82,20 +83,21 @@ private:
     FileDialogHandler m_oldFile;
 };
 
-// Runs act on the modal widget once one is up (a dialog opened by what the
-// caller does next); gives up after a few seconds.
-inline void WhenModal(std::function<void(QWidget*)> act) {
+// Runs act on the modal widget once one of class T is up (a dialog opened by
+// what the caller does next); gives up after a few seconds.
+template <class T = QWidget>
+void WhenModal(std::function<void(T*)> act) {
     auto* timer = new QTimer;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     QObject::connect(timer, &QTimer::timeout, [timer, act, deadline] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (T* modal = qobject_cast<T*>(QApplication::activeModalWidget()); modal && modal->isVisible()) {
             timer->stop();
             timer->deleteLater();
             act(modal);
         } else if (std::chrono::steady_clock::now() > deadline) {
             timer->stop();
             timer->deleteLater();
-            ADD_FAILURE() << "no modal dialog appeared";
+            ADD_FAILURE() << "no modal " << T::staticMetaObject.className() << " appeared";
         }
     });
     timer->start(10);
@@ -136,10 +138,13 @@ public:
 
     // A new, empty library with nothing selected, asking nothing.
     void Reset() {
+        if (CRecentFileList* list = theApp.m_pRecentFileList.get())
+            while (!list->IsEmpty()) list->Remove(0);
         Doc().SetModifiedFlag(FALSE);
         theApp.OnFileNew();
         View().m_nSelected = -1;
         Frame().ShowWindow(SW_SHOW);
+        QApplication::setActiveWindow(Window());  // keyboard focus needs an active window
         if (!Frame().m_wndStatusBar.IsWindowVisible()) Frame().OnMenuCommand(ID_VIEW_STATUS_BAR);
         ProcessEvents();
     }

@@ -330,7 +330,7 @@ TEST_F(EditorFrame, AboutBoxCloses) {
         SCOPED_TRACE(name);
         QString title;
         QStringList texts;
-        WhenModal([&, close = close](QWidget* box) {
+        WhenModal<QDialog>([&, close = close](QDialog* box) {
             title = box->windowTitle();
             for (QLabel* label : box->findChildren<QLabel*>()) texts << label->text();
             close(box);
