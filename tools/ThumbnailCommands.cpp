@@ -42,20 +42,22 @@ struct Picture {
     std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, top row first
 };
 
-// The strip from its left end: every entry that starts within maxWidth, but
+// The strip from its left end: the entries that fit within maxWidth, but
 // at least the first, on the white background.
 Picture DrawStrip(CZEBkitDoc& doc, int maxWidth) {
     Picture picture;
-    std::int64_t width = kSpacing, height = kSpacing;
+    // The view's extent: the sum of (spacing + width), spacing + the largest height.
+    std::int64_t width = 0, height = kSpacing;
     int count = 0;
     for (; count < int(doc.m_bitmaps.GetSize()); ++count) {
         gdi::BITMAP bm{};
         doc.m_bitmaps[count]->GetBitmap(&bm);
-        if (count > 0 && width + bm.bmWidth > maxWidth) break;
-        width += bm.bmWidth + kSpacing;
+        if (count > 0 && width + kSpacing + bm.bmWidth > maxWidth) break;
+        width += kSpacing + bm.bmWidth;
         height = std::max<std::int64_t>(height, kSpacing + std::int64_t(bm.bmHeight));
     }
-    width = std::min<std::int64_t>(width, kMaxSourcePixels);
+    // An empty library still gives a (white) picture.
+    width = std::clamp<std::int64_t>(width, kSpacing, kMaxSourcePixels / kSpacing);
     height = std::min<std::int64_t>(height, kMaxSourcePixels / width);
     picture.width = int(width);
     picture.height = int(height);
