@@ -180,6 +180,17 @@ private:
     std::filesystem::path m_folder;
 };
 
+// The editor's windows go while Qt is still whole, before the program's statics do.
+class EditorShutdown : public testing::Environment {
+public:
+    void TearDown() override {
+        if (!theApp.m_pMainWnd) return;
+        theApp.DeleteTemplates();
+        ProcessEvents();
+    }
+};
+inline testing::Environment* const kEditorShutdown = testing::AddGlobalTestEnvironment(new EditorShutdown);
+
 class EditorTest : public testing::Test {
 protected:
     void SetUp() override {

@@ -181,6 +181,10 @@ TEST_F(EditorFrame, MenuBarShowsTheMenu) {
             if (row.text) {
                 EXPECT_EQ(items[int(i)]->text().toStdString(), row.text);
             }
+            // With an empty recent-file list "Recent File" stays grey.
+            if (row.id == ID_FILE_MRU_FILE1) {
+                EXPECT_FALSE(items[int(i)]->isEnabled());
+            }
         }
         emit menu->aboutToHide();
     }
