@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::uint32_t pixel : image.rgb) FUZZ_CHECK(pixel <= 0xFFFFFF);
             return 0;
         }
-        FUZZ_CHECK(!image.colours.empty() && image.colours.size() <= 256);
+        // The table may be longer than the pixels can index, never longer than the file.
+        FUZZ_CHECK(!image.colours.empty() && 3 * image.colours.size() <= size);
         FUZZ_CHECK(image.stride % 4 == 0 && image.stride >= w && image.stride <= w + 3);
         FUZZ_CHECK(image.rows.size() >= image.stride * h);
         // The rows lie in the file or in the image's own buffer, nowhere else.

@@ -68,10 +68,10 @@ void ImportInto(CZEBkitDoc& doc, const std::string& path, const std::uint8_t* da
     FUZZ_CHECK(bm.bmBitsPixel == 8 && bm.bmPlanes == 1);
     FUZZ_CHECK(bm.bmWidth == image.width && bm.bmHeight == image.height);
 
-    // Into a new library a palette image keeps its pixel values: the
-    // library palette is the file's colour table, so every index finds
-    // its own colour at its own slot.
-    if (!hadPalette && !image.trueColour) {
+    // Into a new library a palette image of up to 256 colours keeps its
+    // pixel values: the library palette is the file's colour table, so every
+    // index finds its own colour at its own slot.
+    if (!hadPalette && !image.trueColour && image.colours.size() <= 256) {
         std::vector<BYTE> bits(std::size_t(bm.bmWidthBytes) * std::size_t(bm.bmHeight));
         FUZZ_CHECK(gdi::GetBitmapBits(entry->GetSafeHandle(), gdi::LONG(bits.size()), bits.data()) == gdi::LONG(bits.size()));
         for (int y = 0; y < image.height; ++y)
