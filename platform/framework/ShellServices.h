@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "platform/framework/ShellRegistration.h"
 #include "platform/framework/Types.h"
 
 class CView;
@@ -29,3 +30,8 @@ public:
 // Installs the services (not owned); null removes them.
 void AfxSetShellServices(ShellServices* services);
 ShellServices* AfxGetShellServices();
+
+// The pictures of the desktop registration, from the resources: the
+// application icon appIconId and the document icon that follows it (the
+// application's again where there is none), 16 and 32 pixels, as RGBA.
+ShellIcons AfxShellIcons(UINT appIconId);

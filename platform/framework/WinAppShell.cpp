@@ -48,17 +48,6 @@ ShellIconImage RgbaOfIcon(const IconResource* icon, int size) {
     return out;
 }
 
-// The application's icon has the template's number; the document's icon
-// follows it (index 1 of the program's icons). Without a document icon the
-// files are shown with the application's.
-ShellIcons IconsOf(UINT appIconId) {
-    const IconResource* appIcon = appIconId ? AfxFindIcon(appIconId) : nullptr;
-    const IconResource* docIcon = appIconId ? AfxFindIcon(appIconId + 1) : nullptr;
-    if (!docIcon) docIcon = appIcon;
-    return ShellIcons{RgbaOfIcon(appIcon, 16), RgbaOfIcon(appIcon, 32), RgbaOfIcon(docIcon, 16),
-                      RgbaOfIcon(docIcon, 32)};
-}
-
 std::filesystem::path ProgramPathOf(const CWinApp& app) {
     if (!app.m_pszExePath.empty() && app.m_pszExePath[0] == '/') return app.m_pszExePath;
     return ShellRegistration::CurrentProgramPath();
@@ -67,7 +56,8 @@ std::filesystem::path ProgramPathOf(const CWinApp& app) {
 // zebtool lies beside the program once installed; in the build tree it has
 // a folder of its own next to the program's.
 ShellRegistrationOptions OptionsFor(const CWinApp& app, UINT appIconId) {
-    ShellRegistrationOptions options = ShellRegistrationOptions::ForProgram(ProgramPathOf(app), IconsOf(appIconId));
+    ShellRegistrationOptions options =
+        ShellRegistrationOptions::ForProgram(ProgramPathOf(app), AfxShellIcons(appIconId));
     std::error_code ec;
     const std::filesystem::path buildTreeTool = options.programPath.parent_path().parent_path() / "tools" / "zebtool";
     if (!std::filesystem::exists(options.toolPath, ec) && std::filesystem::is_regular_file(buildTreeTool, ec))
@@ -79,6 +69,16 @@ ShellRegistrationOptions OptionsFor(const CWinApp& app, UINT appIconId) {
 
 void AfxSetShellServices(ShellServices* services) { g_shellServices = services; }
 ShellServices* AfxGetShellServices() { return g_shellServices; }
+
+// The application's icon has the template's number; the document's icon
+// follows it (index 1 of the program's icons).
+ShellIcons AfxShellIcons(UINT appIconId) {
+    const IconResource* appIcon = appIconId ? AfxFindIcon(appIconId) : nullptr;
+    const IconResource* docIcon = appIconId ? AfxFindIcon(appIconId + 1) : nullptr;
+    if (!docIcon) docIcon = appIcon;
+    return ShellIcons{RgbaOfIcon(appIcon, 16), RgbaOfIcon(appIcon, 32), RgbaOfIcon(docIcon, 16),
+                      RgbaOfIcon(docIcon, 32)};
+}
 
 // Settings.
 
