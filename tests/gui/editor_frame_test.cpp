@@ -213,18 +213,31 @@ TEST_F(EditorFrame, EditItemsFollowTheSelection) {
     emit file->aboutToHide();
 }
 
-// Ctrl+N goes through the route to the application's New, which asks about
-// the changed library; Cancel keeps it.
+// Accelerators go through the route to their handlers: Ctrl+N to the
+// application's New, which asks about the changed library (Cancel keeps it);
+// Ctrl+S and Ctrl+I past the view to the document, which asks for a file
+// name (cancelled) for the untitled library and for the bitmap to import.
 TEST_F(EditorFrame, AcceleratorRunsItsCommand) {
     editor.AddEntries(ABC());
     editor.Doc().SetModifiedFlag(TRUE);
     editor.ViewWidget()->setFocus();
+
     prompts.AnswerBox(IDCANCEL);
     QTest::keyClick(editor.ViewWidget(), Qt::Key_N, Qt::ControlModifier);
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].text, "Save changes to Untitled?");
     EXPECT_EQ(editor.Doc().m_bitmaps.GetSize(), 3);
     EXPECT_TRUE(editor.Doc().IsModified());
+
+    prompts.CancelFile();
+    QTest::keyClick(editor.ViewWidget(), Qt::Key_S, Qt::ControlModifier);
+    prompts.CancelFile();
+    QTest::keyClick(editor.ViewWidget(), Qt::Key_I, Qt::ControlModifier);
+    ASSERT_EQ(prompts.requests.size(), 2u);
+    EXPECT_FALSE(prompts.requests[0].open);  // Save As for the untitled library
+    EXPECT_TRUE(prompts.requests[1].open);   // the bitmap to import
+    EXPECT_EQ(editor.Doc().m_bitmaps.GetSize(), 3);
+    EXPECT_TRUE(prompts.fileAnswers.empty());
 }
 
 // A disabled command's accelerator is dropped: nothing is cut, copied, undone
