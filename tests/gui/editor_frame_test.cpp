@@ -332,6 +332,28 @@ TEST_F(EditorFrame, CaptionOfANewAndOfAnOpenedLibrary) {
     EXPECT_EQ(editor.Doc().m_bitmaps.GetSize(), 3);
 }
 
+// Panes 1 to 3 show their text while the lock is on, blank while it is off,
+// as of the next idle moment.
+TEST_F(EditorFrame, LockIndicatorsFollowTheKeys) {
+    bool caps = true, num = false, scroll = false;
+    EnsureQtBackend().SetLockKeyProbe([&](UINT vk) {
+        return vk == VK_CAPITAL ? caps : vk == VK_NUMLOCK ? num : vk == VK_SCROLL ? scroll : false;
+    });
+    const CStatusBar& bar = editor.Frame().m_wndStatusBar;
+    editor.Frame().OnIdle();
+    EXPECT_EQ(bar.GetPaneText(1), "CAP");
+    EXPECT_EQ(bar.GetPaneText(2), "");
+    EXPECT_EQ(bar.GetPaneText(3), "");
+    caps = false, num = true, scroll = true;
+    EXPECT_EQ(bar.GetPaneText(1), "CAP");  // not before the program is idle
+    editor.Frame().OnIdle();
+    EXPECT_EQ(bar.GetPaneText(1), "");
+    EXPECT_EQ(bar.GetPaneText(2), "NUM");
+    EXPECT_EQ(bar.GetPaneText(3), "SCRL");
+    EnsureQtBackend().SetLockKeyProbe(nullptr);
+    editor.Frame().OnIdle();
+}
+
 // OK, Escape and the close box all close the About box.
 TEST_F(EditorFrame, AboutBoxCloses) {
     const std::pair<const char*, std::function<void(QWidget*)>> closers[] = {
