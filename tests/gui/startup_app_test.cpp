@@ -88,6 +88,20 @@ TEST_F(StartupApp, RecentFilesKeepTheLastFourMostRecentFirst) {
     EXPECT_EQ(Recent().front(), saved);
 }
 
+TEST_F(StartupApp, OpenOfTheOpenLibraryInOtherCaseNeitherReadsNorAsks) {
+    const std::string lib = Library("Open.zeb");
+    CDocument* doc = theApp.OpenDocumentFile(lib);
+    ASSERT_NE(doc, nullptr);
+    editor.AddEntries({{5, 5}});  // would be lost by a reload
+    editor.Doc().SetModifiedFlag(TRUE);
+    std::string other = lib;
+    other.replace(other.size() - 8, 4, "OPEN");
+    EXPECT_EQ(theApp.OpenDocumentFile(other), doc);
+    EXPECT_EQ(editor.Doc().m_bitmaps.GetSize(), 3);
+    EXPECT_TRUE(editor.Doc().IsModified());
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
 TEST_F(StartupApp, MenuShowsNumberedNamesAndGreyPlaceholderWhenEmpty) {
     EXPECT_EQ(RecentItems(), (std::vector<std::pair<std::string, bool>>{{"Recent File", true}}));
 

@@ -1,6 +1,7 @@
 // Every test of this program runs with a runtime folder of its own, so the
 // editor's socket service never lands in the user's real one. Set before
-// main(), ahead of any fixture that starts the editor.
+// main(), ahead of any fixture that starts the editor. A helper process that
+// runs this program again keeps the folder its parent hands it.
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -11,10 +12,12 @@ namespace {
 
 struct PrivateRuntimeFolder {
     PrivateRuntimeFolder() {
+        if (::getenv("ZEB_TEST_PRIVATE_RUNTIME")) return;
         std::string pattern = (std::filesystem::temp_directory_path() / "zebkit-run-XXXXXX").string();
         if (const char* made = ::mkdtemp(pattern.data())) {
             ::chmod(made, 0700);
             ::setenv("XDG_RUNTIME_DIR", made, 1);
+            ::setenv("ZEB_TEST_PRIVATE_RUNTIME", "1", 1);
             folder = made;
         }
     }
