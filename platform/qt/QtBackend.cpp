@@ -19,6 +19,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/framework/Resources.h"
 #include "platform/framework/WinApp.h"
+#include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtWindows.h"
 
 namespace {
@@ -204,6 +205,7 @@ QtBackend& EnsureQtBackend() {
     }
     static QtBackend backend;
     AfxSetBackend(&backend);
+    InstallQtClipboard();
     return backend;
 }
 
@@ -214,6 +216,7 @@ int RunQtApplication(int argc, char** argv) {
         QtBackend backend;
         AfxSetBackend(&backend);
         InstallQtPrompts();
+        InstallQtClipboard();
         CWinApp* app = AfxGetApp();
         if (app) {
             app->m_argv.assign(argv, argv + argc);
