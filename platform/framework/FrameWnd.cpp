@@ -138,15 +138,17 @@ BOOL CFrameWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui) {
 }
 
 BOOL CFrameWnd::IsCommandEnabled(UINT id) {
+    // The same rule as the menu's: the enabling handler decides, and a
+    // command that nothing on the route handles is disabled.
     CCmdUI state;
     state.m_nID = id;
-    OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &state);
+    state.DoUpdate(this, TRUE);
     return state.m_bEnabled ? TRUE : FALSE;
 }
 
 BOOL CFrameWnd::OnWmCommand(WPARAM wParam, LPARAM) {
     const UINT id = LOWORD(wParam);
-    if (!IsCommandEnabled(id)) return TRUE;  // a disabled command is dropped
+    if (!IsCommandEnabled(id)) return FALSE;  // a disabled command is dropped, not carried out
     try {
         return OnCmdMsg(id, CN_COMMAND, nullptr);
     } catch (const CException& e) {

@@ -247,6 +247,11 @@ TEST_F(EditorFrame, AcceleratorOfADisabledCommandIsDropped) {
     editor.ViewWidget()->setFocus();
     EXPECT_FALSE(editor.Frame().IsCommandEnabled(ID_EDIT_CUT));
     EXPECT_FALSE(editor.Frame().IsCommandEnabled(ID_EDIT_COPY));
+    // Nothing on the route handles these, so they are disabled as their menu items are.
+    EXPECT_FALSE(editor.Frame().IsCommandEnabled(ID_EDIT_UNDO));
+    EXPECT_FALSE(editor.Frame().IsCommandEnabled(ID_NEXT_PANE));
+    EXPECT_FALSE(editor.Frame().IsCommandEnabled(ID_PREV_PANE));
+    EXPECT_TRUE(editor.Frame().IsCommandEnabled(ID_FILE_NEW));
     QApplication::clipboard()->setText("left alone");
     const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
         {Qt::Key_X, Qt::ControlModifier}, {Qt::Key_C, Qt::ControlModifier}, {Qt::Key_Z, Qt::ControlModifier},
