@@ -1,18 +1,36 @@
-// The settings file, read by path as at start-up. Reading never fails; what
-// it keeps is stable: saved and read again it gives the same text, and every
-// value it reports is one it holds.
+// The settings file, read by path as at start-up, and the recent-file list
+// read from it. Reading never fails; what it keeps is stable: saved and read
+// again it gives the same text. The list's menu names keep to their length
+// and never cut a character in two.
 #include <algorithm>
 #include <cstdint>
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/MemoryFile.h"
+#include "platform/framework/CommandIds.h"
 #include "platform/framework/ProfileStore.h"
+#include "platform/framework/RecentFileList.h"
 
 namespace {
 
 // Each line keeps at most its own text, in a group or a name and a value.
 constexpr std::size_t kBytesPerFileByte = 32;
 constexpr std::size_t kFixedBytes = 64 * 1024;
+
+// Well-formed UTF-8 (shortest forms not checked); counts its characters.
+bool Utf8(const CString& s, std::size_t* characters) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < s.size(); ++count) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (length == 0 || i + length > s.size()) return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+        i += length;
+    }
+    *characters = count;
+    return true;
+}
 
 }  // namespace
 
@@ -39,6 +57,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 1; i <= 4; ++i) {
         const CString value = store.GetProfileString("Recent File List", "File" + std::to_string(i));
         for (char c : value) FUZZ_CHECK(c != '\n' && c != '\r' && c != '\0');
+    }
+
+    CRecentFileList recent(ID_FILE_MRU_FILE1, "Recent File List", "File%d", 4, 30);
+    recent.ReadList(store);
+    FUZZ_CHECK(recent.GetSize() <= 4);
+    for (int i = 0; i < recent.GetSize(); ++i) {
+        const CString& path = recent[i];
+        const auto slash = path.rfind('/');
+        const CString ownDir = slash == CString::npos || slash == 0 ? CString("/") : path.substr(0, slash);
+        for (const CString& dir : {CString("/nowhere/at all"), ownDir}) {
+            const CString shown = recent.GetDisplayName(i, dir);
+            if (!path.empty() && path.back() != '/') FUZZ_CHECK(!shown.empty());
+            std::size_t pathCharacters = 0, shownCharacters = 0;
+            if (!Utf8(path, &pathCharacters)) continue;
+            FUZZ_CHECK(Utf8(shown, &shownCharacters));
+            FUZZ_CHECK(shownCharacters <= 30);
+            FUZZ_CHECK(recent.GetMenuText(i, dir).size() >= shown.size() + 3);
+        }
     }
     return 0;
 }
