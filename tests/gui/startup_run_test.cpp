@@ -123,12 +123,18 @@ TEST_F(StartupRun, CommandLineFormsThatEndTheRun) {
         EXPECT_EQ(run.status, 0) << c.arguments << ": " << run.err;
         EXPECT_EQ(Prompts(), c.prompts) << c.arguments;
     }
-    // A file that does not open: the open failure is told, nothing is printed.
-    ProgramRun run = Zebkit("/p " + Quote(missing));
-    EXPECT_EQ(run.status, 0);
-    const auto prompts = Prompts();
-    ASSERT_EQ(prompts.size(), 1u);
-    EXPECT_NE(prompts[0].find(missing), std::string::npos) << prompts[0];
+    // A file that does not open: the open failure is told, nothing is printed,
+    // and the run ends before any window waits for the user.
+    fs::remove(home.Settings());
+    for (const char* form : {"/p ", ""}) {
+        ProgramRun run = Zebkit(form + Quote(missing));
+        EXPECT_EQ(run.status, 0) << form;
+        const auto prompts = Prompts();
+        ASSERT_EQ(prompts.size(), 1u) << form;
+        EXPECT_NE(prompts[0].find(missing), std::string::npos) << prompts[0];
+    }
+    // The settings were still written at the end of those runs.
+    EXPECT_TRUE(fs::exists(home.Settings()));
 }
 
 TEST_F(StartupRun, RecentFilesAreKeptAcrossRunsMostRecentFirst) {
