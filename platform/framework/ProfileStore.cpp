@@ -1,5 +1,7 @@
 #include "platform/framework/ProfileStore.h"
 
+#include "platform/framework/UserFiles.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -46,51 +48,6 @@ CString Trim(const CString& s) {
     return s.substr(first, last - first + 1);
 }
 
-// Reads at most limit bytes; false when the file is missing, unreadable or larger.
-bool ReadBounded(const std::filesystem::path& path, std::size_t limit, CString& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::size_t(st.st_size) <= limit;
-    out.clear();
-    char buffer[8192];
-    while (ok) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        if (out.size() + std::size_t(n) > limit) ok = false;
-        else out.append(buffer, std::size_t(n));
-    }
-    ::close(fd);
-    return ok;
-}
-
-bool WriteAll(int fd, const CString& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
-// Creates the missing folders of dir, each owner-only.
-bool MakeFolders(const std::filesystem::path& dir) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(dir, ec)) return true;
-    if (dir.has_parent_path() && dir.parent_path() != dir && !MakeFolders(dir.parent_path())) return false;
-    return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-CString HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return "/";
-}
-
 }  // namespace
 
 ProfileStore::ProfileStore(std::filesystem::path file) : m_path(std::move(file)) { Load(); }
@@ -106,7 +63,7 @@ std::filesystem::path ProfileStore::DefaultPath(const CString& registryKey, cons
 
 void ProfileStore::Load() {
     CString text;
-    if (ReadBounded(m_path, kMaxFileSize, text))
+    if (ReadBoundedFile(m_path, kMaxFileSize, text))
         Parse(text);
     else
         m_sections.clear();
@@ -226,24 +183,11 @@ ProfileStore::Batch::~Batch() {
 }
 
 BOOL ProfileStore::Save() {
+    // Through a temporary file, so a crash or a full disk never leaves a
+    // half-written settings file.
     const std::filesystem::path dir = m_path.parent_path();
-    if (!dir.empty() && !MakeFolders(dir)) return FALSE;
-    // Write a temporary file beside the real one and rename it over, so a
-    // crash or a full disk never leaves a half-written settings file.
-    CString tmpl = (m_path.string() + ".XXXXXX");
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return FALSE;
-    const bool written = WriteAll(fd, Serialize()) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(tmpl.c_str(), m_path.c_str()) != 0) {
-        ::unlink(tmpl.c_str());
-        return FALSE;
-    }
-    if (const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return TRUE;
+    if (!dir.empty() && !MakeFolders(dir, 0700)) return FALSE;
+    return WriteFileAtomically(m_path, Serialize(), 0600) ? TRUE : FALSE;
 }
 
 BOOL ProfileStore::Remove() {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/framework/PngWriter.h"
+#include "platform/framework/UserFiles.h"
 
 extern char** environ;
 
@@ -38,56 +39,9 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// The whole file when it is a regular file no larger than limit.
-bool ReadBounded(const fs::path& path, std::size_t limit, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::size_t(st.st_size) <= limit;
-    out.clear();
-    char buffer[16384];
-    while (ok) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        if (out.size() + std::size_t(n) > limit) ok = false;
-        else out.append(buffer, std::size_t(n));
-    }
-    ::close(fd);
-    return ok;
-}
-
 bool HasContent(const fs::path& path, const std::string& content) {
     std::string existing;
-    return ReadBounded(path, kMaxCompareSize, existing) && existing == content;
-}
-
-bool MakeFolders(const fs::path& dir, mode_t mode) {
-    std::error_code ec;
-    if (fs::is_directory(dir, ec)) return true;
-    if (dir.has_parent_path() && dir.parent_path() != dir && !MakeFolders(dir.parent_path(), mode)) return false;
-    return ::mkdir(dir.c_str(), mode) == 0 || errno == EEXIST;
-}
-
-// Writes through a temporary file in the same folder and renames it over the
-// old one, so a reader never sees half a file.
-bool WriteFileAtomically(const fs::path& path, const std::string& content) {
-    std::string tmpl = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0644) == 0;
-    for (std::size_t done = 0; ok && done < content.size();) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += std::size_t(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tmpl.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmpl.c_str());
-    return ok;
+    return ReadBoundedFile(path, kMaxCompareSize, existing, false) && existing == content;
 }
 
 // Escapes of the desktop entry's string values: a backslash is written twice.
@@ -121,12 +75,6 @@ bool DeclaresZebGlob(const std::string& xml) {
         if (Lower(element.substr(attr + 9, close - attr - 9)) == "*.zeb") return true;
     }
     return false;
-}
-
-std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return "/";
 }
 
 }  // namespace
@@ -238,7 +186,7 @@ bool ShellRegistration::IsGlobClaimedByOther() const {
             const fs::path& file = it->path();
             if (file.filename() == "zebkit.xml" || file.extension() != ".xml") continue;
             std::string xml;
-            if (ReadBounded(file, kMaxPackageSize, xml) && DeclaresZebGlob(xml)) return true;
+            if (ReadBoundedFile(file, kMaxPackageSize, xml, false) && DeclaresZebGlob(xml)) return true;
         }
     }
     return false;
@@ -256,7 +204,7 @@ ShellRegistration::Outcome ShellRegistration::Register() {
         if (HasContent(path, file.content)) continue;
         // The data folder itself is private when we make it; the folders in it are ordinary.
         if (!MakeFolders(m_options.dataHome, 0700) || !MakeFolders(path.parent_path(), 0755) ||
-            !WriteFileAtomically(path, file.content)) {
+            !WriteFileAtomically(path, file.content, 0644)) {
             failed = true;
             break;
         }
