@@ -59,6 +59,28 @@ const MessageMap CDocument::messageMap{&CCmdTarget::messageMap,
                                            OnCommand(ID_FILE_SAVE_AS, &CDocument::OnFileSaveAs),
                                        }};
 
+namespace {
+
+// Runs work; a failure reaches failed as the framework's exception (null
+// for one it does not know). Answers whether work ran through.
+template <class Failed, class Work>
+bool Guarded(Failed failed, Work work) {
+    try {
+        work();
+        return true;
+    } catch (const CException& e) {
+        failed(&e);
+    } catch (const std::bad_alloc&) {
+        CMemoryException e;
+        failed(&e);
+    } catch (const std::exception&) {
+        failed(nullptr);
+    }
+    return false;
+}
+
+}  // namespace
+
 CDocument::~CDocument() {
     for (CView* view : m_viewList) view->m_pDocument = nullptr;
 }
@@ -85,21 +107,15 @@ BOOL CDocument::OnOpenDocument(const CString& path) {
         ReportSaveLoadException(path, e, FALSE, "Failed to open document.");
         return FALSE;
     };
-    try {
+    const bool loaded = Guarded(failed, [&] {
         if (file.GetLength() > 0) {
             CArchive ar(&file, CArchive::load);
             Serialize(ar);
             ar.Close();
         }
         file.Close();
-    } catch (const CException& e) {
-        return failed(&e);
-    } catch (const std::bad_alloc&) {
-        CMemoryException e;
-        return failed(&e);
-    } catch (const std::exception&) {
-        return failed(nullptr);
-    }
+    });
+    if (!loaded) return FALSE;
     SetModifiedFlag(FALSE);
     return TRUE;
 }
@@ -136,7 +152,7 @@ BOOL CDocument::OnSaveDocument(const CString& path) {
         ::unlink(temp.c_str());
         return report(e);
     };
-    try {
+    const bool saved = Guarded(failed, [&] {
         {
             CArchive ar(&file, CArchive::store);
             Serialize(ar);
@@ -150,14 +166,8 @@ BOOL CDocument::OnSaveDocument(const CString& path) {
         if (::fchmod(fd, mode) != 0) CFileException::ThrowErrno(errno, path);
         file.Close();
         if (::rename(temp.c_str(), target.c_str()) != 0) CFileException::ThrowErrno(errno, path);
-    } catch (const CException& e) {
-        return failed(&e);
-    } catch (const std::bad_alloc&) {
-        CMemoryException e;
-        return failed(&e);
-    } catch (const std::exception&) {
-        return failed(nullptr);
-    }
+    });
+    if (!saved) return FALSE;
     SyncDirectory(dir);
     SetModifiedFlag(FALSE);
     return TRUE;
