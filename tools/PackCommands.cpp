@@ -35,14 +35,6 @@ std::array<bmp::Rgb, 256> LibraryColours(CZEBkitDoc& doc) {
     return colours;
 }
 
-void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    CFile file;
-    CFileException error(CFileException::none, 0, path);
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &error)) throw error;
-    file.Write(bytes.data(), UINT(bytes.size()));
-    file.Close();
-}
-
 // One entry as a bitmap file. An entry of another depth (pasted from a
 // foreign image) has no indices into the library's colours and is refused.
 void UnpackEntry(gdi::HBITMAP bitmap, const std::array<bmp::Rgb, 256>& colours, const std::string& path) {

@@ -120,14 +120,6 @@ std::vector<std::uint8_t> FitToRgba(const Picture& in, int size, int& outWidth, 
     return rgba;
 }
 
-void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    CFile file;
-    CFileException error(CFileException::none, 0, path);
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &error)) throw error;
-    file.Write(bytes.data(), UINT(bytes.size()));
-    file.Close();
-}
-
 }  // namespace
 
 int RunThumbnail(int argc, char** argv) {

@@ -1,5 +1,7 @@
 #include "tools/ToolSupport.h"
 
+#include "platform/framework/File.h"
+
 #include <iostream>
 
 #include "platform/framework/Prompt.h"
@@ -22,4 +24,12 @@ void InstallConsolePrompts() {
 int UsageError(const char* usage) {
     std::cerr << "usage: zebtool " << usage << '\n';
     return kExitUsage;
+}
+
+void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    CFile file;
+    CFileException error(CFileException::none, 0, path);
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &error)) throw error;
+    file.Write(bytes.data(), UINT(bytes.size()));
+    file.Close();
 }

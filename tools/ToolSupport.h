@@ -2,9 +2,16 @@
 // error, and usage complaints.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 // Routes every message box to standard error, one line each, with the texts
 // the editor shows; questions are answered No (Cancel where there is no No).
 void InstallConsolePrompts();
 
 // Prints "usage: zebtool USAGE" on standard error and answers kExitUsage.
 int UsageError(const char* usage);
+
+// Creates or replaces path with bytes; raises the file error on failure.
+void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
