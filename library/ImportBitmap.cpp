@@ -1,5 +1,7 @@
 #include "library/ImportBitmap.h"
 
+#include "platform/framework/ClientDC.h"
+
 #include <limits>
 #include <memory>
 #include <new>
@@ -159,6 +161,7 @@ void CZEBkitDoc::OnFileImportBitmap() {
     // file still goes in.
     for (const CString& path : chosen.paths) {
         try {
+            CWaitCursor wait;  // gone again before a failure is reported
             ImportBitmapFile(*this, path);
         } catch (const CException& e) {
             AfxMessageBox(e.GetErrorMessage(), IconFor(e));

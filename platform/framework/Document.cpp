@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/framework/ClientDC.h"
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Prompt.h"
@@ -153,6 +154,7 @@ BOOL CDocument::OnSaveDocument(const CString& path) {
         return report(e);
     };
     const bool saved = Guarded(failed, [&] {
+        CWaitCursor wait;  // gone again before a failure is reported
         {
             CArchive ar(&file, CArchive::store);
             Serialize(ar);

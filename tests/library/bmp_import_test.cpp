@@ -344,6 +344,7 @@ struct RecordingWindow : WindowImpl {
 
 struct RecordingBackend : Backend {
     std::vector<std::pair<bool, bool>> log;
+    std::vector<bool> cursor;  // each change of the wait cursor
     std::unique_ptr<WindowImpl> CreateWindowImpl(CWnd&, WindowKind, WindowImpl*, const CREATESTRUCT&) override {
         return std::make_unique<RecordingWindow>(&log);
     }
@@ -352,7 +353,7 @@ struct RecordingBackend : Backend {
     int RunMessageLoop() override { return 0; }
     void QuitMessageLoop(int) override {}
     void ProcessPendingEvents() override {}
-    void SetWaitCursor(bool) override {}
+    void SetWaitCursor(bool on) override { cursor.push_back(on); }
     gdi::SIZE ScreenSize() const override { return {800, 600}; }
 };
 
@@ -374,5 +375,24 @@ TEST_F(BmpImport, ImportRepaintsTheMainWindowWithoutErasing) {
         app.m_pMainWnd = nullptr;
         main.DestroyWindow();
     }
+    AfxSetBackend(nullptr);
+}
+
+// The wait cursor shows while a file is read and converted, and is gone
+// again before a failure is reported.
+TEST_F(BmpImport, WaitCursorShowsWhileEachFileImports) {
+    RecordingBackend backend;
+    AfxSetBackend(&backend);
+    std::vector<bool> cursorAtMessage;
+    auto previous = SetMessageBoxHandler([&](const CString&, UINT) {
+        cursorAtMessage.push_back(!backend.cursor.empty() && backend.cursor.back());
+        return IDOK;
+    });
+    Choose({Write("a.bmp", BuildBmp(EightBit(5, kFiveByTwo, Distinct(16), true))), Write("bad.bmp", Bytes{'B', 'M'})});
+    doc.OnFileImportBitmap();
+    EXPECT_EQ(backend.cursor, (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(cursorAtMessage, std::vector<bool>{false});
+    EXPECT_EQ(doc.m_bitmaps.GetSize(), 1);
+    SetMessageBoxHandler(previous);
     AfxSetBackend(nullptr);
 }
