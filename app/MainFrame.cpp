@@ -2,7 +2,6 @@
 
 #include <iterator>
 
-#include "app/SecondPressFilter.h"
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/View.h"
 
@@ -30,7 +29,6 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) { return CFrameWnd::PreCreate
 
 int CMainFrame::OnCreate(CREATESTRUCT* cs) {
     if (CFrameWnd::OnCreate(cs) == -1) return -1;
-    for (const auto& view : m_views) HoldBackSecondPresses(view.get());
     if (!m_wndStatusBar.Create(this, kStatusBarStyle, AFX_IDW_STATUS_BAR)) return -1;
     if (!m_wndStatusBar.SetIndicators(indicators, int(std::size(indicators)))) return -1;
     return 0;

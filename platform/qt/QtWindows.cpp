@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleHints>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -72,6 +73,10 @@ protected:
 
 // A view: a scroll area whose viewport shows the surface the framework paints.
 class ViewWidget : public QAbstractScrollArea {
+    bool m_pressArmed = false;  // the last press could begin a double-click
+    ulong m_pressTime = 0;
+    QPoint m_pressAt;
+
 public:
     CView* owner;
     explicit ViewWidget(CView* view, QWidget* parent) : QAbstractScrollArea(parent), owner(view) {
@@ -106,7 +111,25 @@ protected:
         }
         painter.drawImage(area.topLeft(), image);
     }
-    void mousePressEvent(QMouseEvent* e) override { Mouse(e, WM_LBUTTONDOWN); }
+    // Views receive double-clicks: the second press of one arrives as
+    // WM_LBUTTONDBLCLK only, never as a press of its own. Qt also sends that
+    // press as an ordinary one first, so it is held back here, by Qt's own
+    // time and distance rule. A third press is an ordinary one again.
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton) {
+            m_pressArmed = false;
+            return Mouse(e, WM_LBUTTONDOWN);
+        }
+        const QStyleHints* hints = QGuiApplication::styleHints();
+        const QPoint at = e->globalPosition().toPoint();
+        const bool second = m_pressArmed && e->timestamp() - m_pressTime < ulong(hints->mouseDoubleClickInterval()) &&
+                            std::abs(at.x() - m_pressAt.x()) <= hints->mouseDoubleClickDistance() &&
+                            std::abs(at.y() - m_pressAt.y()) <= hints->mouseDoubleClickDistance();
+        m_pressArmed = !second;
+        m_pressTime = e->timestamp();
+        m_pressAt = at;
+        if (!second) Mouse(e, WM_LBUTTONDOWN);
+    }
     void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, WM_LBUTTONUP); }
     void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(e, WM_LBUTTONDBLCLK); }
     void mouseMoveEvent(QMouseEvent* e) override {

@@ -88,7 +88,7 @@ private:
 template <class T = QWidget>
 void WhenModal(std::function<void(T*)> act) {
     auto* timer = new QTimer;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // a loaded machine is slow to show dialogs
     QObject::connect(timer, &QTimer::timeout, [timer, act, deadline] {
         if (T* modal = qobject_cast<T*>(QApplication::activeModalWidget()); modal && modal->isVisible()) {
             timer->stop();
