@@ -5,10 +5,11 @@
 # closes; this script adds the wall time of the whole run, process start and
 # exit included, and prints the median of several runs.
 #
-#   bench/startup_time.sh [path/to/zebkit] [runs]
+#   bench/startup_time.sh [path/to/zebkit or build folder] [runs]
 # Without a display it runs on Qt's offscreen platform.
 set -eu
 exe=${1:-build/app/zebkit}
+[ -d "$exe" ] && exe="$exe/app/zebkit"
 runs=${2:-9}
 [ -x "$exe" ] || { echo "startup_time: no program at $exe (build the zebkit target first)" >&2; exit 1; }
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
