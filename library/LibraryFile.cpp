@@ -81,6 +81,8 @@ void WriteWord(CArchive& ar, std::size_t value) {
 // Works in tiles of 64 x 64, each made of 16 x 16 blocks; the edges that do
 // not fill a tile go block by block, those that do not fill a block byte by byte.
 constexpr std::size_t kBlock = 16;
+// Bytes of column-order pixels the writer holds at once.
+constexpr std::size_t kBandBytes = std::size_t(1) << 20;
 
 inline void TransposeBlock16(const BYTE* src, std::size_t srcStride, BYTE* dst, std::size_t dstStride) {
 #if defined(__SSE2__)
@@ -222,15 +224,22 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
     ar.Write(stored, sizeof stored);
     WriteWord(ar, count);
 
+    std::unique_ptr<BYTE[]> columns;  // reused from entry to entry
+    std::size_t columnsSize = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const gdi::BITMAP& bm = sizes[i];
         const std::size_t width = std::size_t(bm.bmWidth), height = std::size_t(bm.bmHeight);
         const std::size_t byteCount = std::size_t(bm.bmWidthBytes) * height;
-        auto bits = AllocateBytes(byteCount);
-        if (gdi::GetBitmapBits(doc.m_bitmaps[i]->GetSafeHandle(), LONG(byteCount), bits.get()) != LONG(byteCount))
-            ThrowNotSavable();
-
-        const BYTE* rows = bits.get();
+        const gdi::HBITMAP handle = doc.m_bitmaps[i]->GetSafeHandle();
+        // An 8-bit entry's rows are read where they are: the same bytes
+        // GetBitmapBits would copy out, without a copy of a large entry.
+        const BYTE* rows = bm.bmBitsPixel == 8 ? gdi::BitmapData(handle) : nullptr;
+        std::unique_ptr<BYTE[]> bits;
+        if (!rows) {
+            bits = AllocateBytes(byteCount);
+            if (gdi::GetBitmapBits(handle, LONG(byteCount), bits.get()) != LONG(byteCount)) ThrowNotSavable();
+            rows = bits.get();
+        }
         std::size_t rowLength = std::size_t(bm.bmWidthBytes);  // the row filler is skipped by the transposition
         std::unique_ptr<BYTE[]> indices;
         if (bm.bmBitsPixel != 8) {
@@ -238,13 +247,21 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
             rows = indices.get();
             rowLength = width;
         }
-        auto columns = AllocateBytes(width * height);
-        TransposeBlock(rows, rowLength, columns.get(), height, height, width);
-
         ar.WriteString(kTag);
         WriteWord(ar, height);
         WriteWord(ar, width);
-        ar.Write(columns.get(), UINT(width * height));
+        // Column order, a band of columns at a time through one bounded
+        // buffer: the bytes are those of the whole block transposed at once.
+        const std::size_t band = std::max<std::size_t>(1, std::min(width, kBandBytes / height));
+        if (!columns || columnsSize < band * height) {
+            columnsSize = band * height;
+            columns = AllocateBytes(columnsSize);
+        }
+        for (std::size_t first = 0; first < width; first += band) {
+            const std::size_t n = std::min(band, width - first);
+            TransposeBlock(rows + first, rowLength, columns.get(), height, height, n);
+            ar.Write(columns.get(), UINT(n * height));
+        }
     }
 }
 

@@ -47,6 +47,20 @@ TEST_F(LibraryFileTest, FourByTwoEntryIsStoredColumnByColumn) {
     EXPECT_EQ(file, expected);
 }
 
+// An entry wider than the writer's column buffer holds at once (more than
+// 1 MiB of pixels, odd sizes) is stored exactly as the whole block transposed.
+TEST_F(LibraryFileTest, LargeEntryIsStoredColumnByColumn) {
+    const int width = 2501, height = 901;
+    Bytes rows(std::size_t(width) * height);
+    for (std::size_t k = 0; k < rows.size(); ++k) rows[k] = std::uint8_t((k * 2654435761u) >> 13);
+    doc.AddBitmap(libtest::MakeEntry(width, height, rows));
+    const Bytes file = libtest::SaveToBytes(doc);
+    ASSERT_EQ(file.size(), 773u + 13u + rows.size());
+    Bytes columns = rows;
+    doc.TransposePixels(columns.data(), gdi::WORD(height), gdi::WORD(width));
+    EXPECT_TRUE(std::equal(columns.begin(), columns.end(), file.begin() + 786));
+}
+
 struct RoundTripCase {
     const char* name;
     unsigned count, width, height;
