@@ -1,7 +1,5 @@
 #include "library/ImportBitmap.h"
 
-#include "platform/framework/ClientDC.h"
-
 #include <limits>
 #include <memory>
 #include <new>
@@ -11,6 +9,7 @@
 #include "library/BmpReader.h"
 #include "library/DisplayContext.h"
 #include "library/ZEBkitDoc.h"
+#include "platform/framework/ClientDC.h"
 #include "platform/framework/File.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/WinApp.h"
