@@ -1,32 +1,12 @@
 // zebtool, run as the built program on real files.
-#include <sys/wait.h>
-
-#include <cstdlib>
-
-#include "tests/library/LibraryFixture.h"
+#include "tests/tools/ZebtoolFixture.h"
 
 namespace {
 
 using libtest::Bytes;
 using libtest::FileBuilder;
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-class ZebtoolTest : public libtest::LibraryTest {
-protected:
-    ToolRun Zebtool(const std::string& arguments) {
-        const std::string command = std::string("'") + ZEB_BINARY_DIR "/tools/zebtool' " + arguments + " >'" +
-                                    Path("stdout").string() + "' 2>'" + Path("stderr").string() + "'";
-        const int raw = std::system(command.c_str());
-        const Bytes out = libtest::ReadFile(Path("stdout")), err = libtest::ReadFile(Path("stderr"));
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(out.begin(), out.end()),
-                std::string(err.begin(), err.end())};
-    }
-    std::string Quoted(const std::string& name) { return "'" + Path(name).string() + "'"; }
-};
+class ZebtoolTest : public ZebtoolFixture {};
 
 TEST_F(ZebtoolTest, HelpVersionAndBadUsage) {
     ToolRun help = Zebtool("--help");

@@ -1,11 +1,8 @@
 // zebtool pack and unpack, run as the built program on real files.
-#include <sys/wait.h>
-
-#include <cstdlib>
-
 #include "library/BmpReader.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/library/bmp_builder.h"
+#include "tests/tools/ZebtoolFixture.h"
 
 namespace {
 
@@ -14,22 +11,8 @@ using bmptest::BuildBmp;
 using bmptest::Colour;
 using libtest::Bytes;
 
-struct PackRun {
-    int status;
-    std::string out, err;
-};
-
-class PackTest : public libtest::LibraryTest {
+class PackTest : public ZebtoolFixture {
 protected:
-    PackRun Zebtool(const std::string& arguments) {
-        const std::string command = std::string("'") + ZEB_BINARY_DIR "/tools/zebtool' " + arguments + " >'" +
-                                    Path("stdout").string() + "' 2>'" + Path("stderr").string() + "'";
-        const int raw = std::system(command.c_str());
-        const Bytes out = libtest::ReadFile(Path("stdout")), err = libtest::ReadFile(Path("stderr"));
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(out.begin(), out.end()),
-                std::string(err.begin(), err.end())};
-    }
-    std::string Q(const std::string& name) { return "'" + Path(name).string() + "'"; }
     void Write(const std::string& name, const Bytes& bytes) { libtest::WriteFile(Path(name), bytes); }
 };
 
@@ -61,7 +44,7 @@ Bytes Picture(int width, int height, int n, int seed) {
 TEST_F(PackTest, PacksFilesInOrderWithThePaletteOfTheFirst) {
     Write("a.bmp", Picture(5, 3, 16, 0));
     Write("b.bmp", Picture(2, 7, 12, 5));
-    PackRun run = Zebtool("pack " + Q("lib.zeb") + " " + Q("a.bmp") + " " + Q("b.bmp"));
+    ToolRun run = Zebtool("pack " + Quoted("lib.zeb") + " " + Quoted("a.bmp") + " " + Quoted("b.bmp"));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, Path("a.bmp").string() + ": entry 0, 5 x 3\n" + Path("b.bmp").string() +
                            ": entry 1, 2 x 7\n" + Path("lib.zeb").string() + ": 2 entries\n");
@@ -86,7 +69,7 @@ TEST_F(PackTest, FailingFilesAreReportedAndTheRestIsPacked) {
     Bytes cut = Picture(5, 3, 16, 0);
     cut.resize(60);
     Write("cut.bmp", cut);
-    PackRun run = Zebtool("pack " + Q("lib.zeb") + " " + Q("cut.bmp") + " " + Q("missing.bmp") + " " + Q("a.bmp"));
+    ToolRun run = Zebtool("pack " + Quoted("lib.zeb") + " " + Quoted("cut.bmp") + " " + Quoted("missing.bmp") + " " + Quoted("a.bmp"));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "zebtool: " + Path("cut.bmp").string() + ": an unnamed file has a bad format.\n" +
                            "zebtool: " + Path("missing.bmp").string() + ": " + Path("missing.bmp").string() +
@@ -106,9 +89,9 @@ TEST_F(PackTest, PackUnpackPackGivesTheSameLibrary) {
     trueColour.bitCount = 24;
     trueColour.pixels = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0, 1, 2, 3, 9, 9, 9, 200, 100, 50, 0, 0, 0};
     Write("c.bmp", BuildBmp(trueColour));
-    ASSERT_EQ(Zebtool("pack " + Q("one.zeb") + " " + Q("a.bmp") + " " + Q("b.bmp") + " " + Q("c.bmp")).status, 0);
+    ASSERT_EQ(Zebtool("pack " + Quoted("one.zeb") + " " + Quoted("a.bmp") + " " + Quoted("b.bmp") + " " + Quoted("c.bmp")).status, 0);
 
-    PackRun unpack = Zebtool("unpack " + Q("one.zeb") + " " + Q("out"));
+    ToolRun unpack = Zebtool("unpack " + Quoted("one.zeb") + " " + Quoted("out"));
     ASSERT_EQ(unpack.status, 0) << unpack.err;
     EXPECT_EQ(unpack.out, Path("out/0000.bmp").string() + "\n" + Path("out/0001.bmp").string() + "\n" +
                               Path("out/0002.bmp").string() + "\n");
@@ -124,15 +107,15 @@ TEST_F(PackTest, PackUnpackPackGivesTheSameLibrary) {
     EXPECT_EQ(decoded.colours.size(), 256u);
     EXPECT_EQ(decoded.Row(2)[4], (4 + 2 * 2) % 16);
 
-    ASSERT_EQ(Zebtool("pack " + Q("two.zeb") + " " + Q("out/0000.bmp") + " " + Q("out/0001.bmp") + " " +
-                      Q("out/0002.bmp")).status, 0);
+    ASSERT_EQ(Zebtool("pack " + Quoted("two.zeb") + " " + Quoted("out/0000.bmp") + " " + Quoted("out/0001.bmp") + " " +
+                      Quoted("out/0002.bmp")).status, 0);
     EXPECT_EQ(libtest::ReadFile(Path("one.zeb")), libtest::ReadFile(Path("two.zeb")));
 }
 
 TEST_F(PackTest, UsageAndUnreadableLibrary) {
-    EXPECT_EQ(Zebtool("pack " + Q("lib.zeb")).status, 2);
-    EXPECT_EQ(Zebtool("unpack " + Q("lib.zeb")).status, 2);
-    PackRun missing = Zebtool("unpack " + Q("missing.zeb") + " " + Q("out"));
+    EXPECT_EQ(Zebtool("pack " + Quoted("lib.zeb")).status, 2);
+    EXPECT_EQ(Zebtool("unpack " + Quoted("lib.zeb")).status, 2);
+    ToolRun missing = Zebtool("unpack " + Quoted("missing.zeb") + " " + Quoted("out"));
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, Path("missing.zeb").string() + " was not found.\n");
     EXPECT_FALSE(std::filesystem::exists(Path("out")));
