@@ -17,20 +17,6 @@ namespace {
 
 constexpr RECT kClient{0, 0, 1280, 800};
 
-// A native side that does nothing: the paint path is what is measured.
-class Headless : public WindowImpl {
-public:
-    void Invalidate(const RECT*, bool) override {}
-    void Update() override {}
-    RECT ClientRect() const override { return kClient; }
-    void Show(int) override {}
-    bool IsVisible() const override { return true; }
-    void SetFocus() override {}
-    void SetText(const CString&) override {}
-    void AcceptDrops(bool) override {}
-    void BringToFront() override {}
-};
-
 struct Library {
     explicit Library(int entries) {
         std::vector<gdi::BYTE> bits(64 * 64);
@@ -39,7 +25,7 @@ struct Library {
             doc.AddBitmap(gdi::CreateBitmap(64, 64, 1, 8, bits.data()));
         }
         doc.AddView(&view);
-        view.SetImpl(std::make_unique<Headless>());
+        view.SetImpl(std::make_unique<NullWindowImpl>(kClient));  // the paint path is what is measured
         CREATESTRUCT cs;
         cs.cx = kClient.right;
         cs.cy = kClient.bottom;

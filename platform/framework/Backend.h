@@ -75,6 +75,25 @@ public:
     virtual SIZE ScrollBarExtent() const { return SIZE{0, 0}; }
 };
 
+// A window with no native side: drawing and input never reach a screen.
+// Headless tools, benchmarks and tests build on it and keep what they watch.
+class NullWindowImpl : public WindowImpl {
+public:
+    explicit NullWindowImpl(RECT client = RECT{0, 0, 100, 100}) : m_client(client) {}
+    void Invalidate(const RECT*, bool) override {}
+    void Update() override {}
+    RECT ClientRect() const override { return m_client; }
+    void Show(int) override {}
+    bool IsVisible() const override { return true; }
+    void SetFocus() override {}
+    void SetText(const CString&) override {}
+    void AcceptDrops(bool) override {}
+    void BringToFront() override {}
+
+protected:
+    RECT m_client;
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;

@@ -34,27 +34,16 @@ inline std::string Order(const CZEBkitDoc& doc) {
 }
 
 // A native side that only remembers what the view asked of it.
-class RecordingWindow : public WindowImpl {
+class RecordingWindow : public NullWindowImpl {
 public:
-    explicit RecordingWindow(RECT client) : m_client(client) {}
+    explicit RecordingWindow(RECT client) : NullWindowImpl(client) {}
     void Invalidate(const RECT* rect, bool erase) override {
         ++invalidations;
         wholeAndErased = wholeAndErased && rect == nullptr && erase;
     }
-    void Update() override {}
-    RECT ClientRect() const override { return m_client; }
-    void Show(int) override {}
-    bool IsVisible() const override { return true; }
-    void SetFocus() override {}
-    void SetText(const CString&) override {}
-    void AcceptDrops(bool) override {}
-    void BringToFront() override {}
 
     int invalidations = 0;
     bool wholeAndErased = true;  // every invalidation covered the whole area, with erase
-
-private:
-    RECT m_client;
 };
 
 // A library of entries of the given sizes (entry k filled with index k + 1)

@@ -328,18 +328,10 @@ TEST_F(BmpImport, UnreadableFileIsAccessDenied) {
 namespace {
 
 // A windowing system that only records what is invalidated.
-struct RecordingWindow : WindowImpl {
+struct RecordingWindow : NullWindowImpl {
     std::vector<std::pair<bool, bool>>* log;  // (whole client area, erase)
     explicit RecordingWindow(std::vector<std::pair<bool, bool>>* l) : log(l) {}
     void Invalidate(const gdi::RECT* rect, bool erase) override { log->push_back({rect == nullptr, erase}); }
-    void Update() override {}
-    gdi::RECT ClientRect() const override { return {0, 0, 100, 100}; }
-    void Show(int) override {}
-    bool IsVisible() const override { return true; }
-    void SetFocus() override {}
-    void SetText(const CString&) override {}
-    void AcceptDrops(bool) override {}
-    void BringToFront() override {}
 };
 
 struct RecordingBackend : Backend {
