@@ -107,6 +107,24 @@ inline void ClearClipboard() {
     }
 }
 
+// Puts a fresh bitmap on the clipboard, as another program would.
+inline void PutOnClipboard(int w, int h, int depth) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_BITMAP, MakeBitmap(w, h, depth));
+    CloseClipboard();
+}
+
+// The width of the bitmap on the clipboard; 0 when there is none.
+inline int ClipboardWidth() {
+    int width = 0;
+    if (OpenClipboard(nullptr)) {
+        width = Take(GetClipboardData(CF_BITMAP)).width;
+        CloseClipboard();
+    }
+    return width;
+}
+
 // A system clipboard under the test's control: it can refuse to open or to
 // take data, and it counts how often it is asked for another program's data.
 class FakeBackend : public ClipboardBackend {

@@ -37,21 +37,10 @@ protected:
     static CZEBkitView* View() { return dynamic_cast<CZEBkitView*>(Frame()->GetActiveView()); }
     static CZEBkitDoc* Doc() { return View()->GetDocument(); }
     static void Ctrl(UINT key) { Frame()->TranslateAccelerator(key, FVIRTKEY | FCONTROL); }
-    static int ClipboardWidth() {
-        int width = 0;
-        if (OpenClipboard(nullptr)) {
-            width = Take(GetClipboardData(CF_BITMAP)).width;
-            CloseClipboard();
-        }
-        return width;
-    }
 };
 
 TEST_F(EditorKeys, WithoutSelectionCutAndCopyAreDisabledAndDoNothing) {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    SetClipboardData(CF_BITMAP, MakeBitmap(30, 2, 8));
-    CloseClipboard();
+    PutOnClipboard(30, 2, 8);
 
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_EDIT_CUT));
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_EDIT_COPY));

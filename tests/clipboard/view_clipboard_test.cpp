@@ -34,20 +34,6 @@ protected:
         return ui.m_bEnabled;
     }
     static gdi::SIZE Extent(Strip& strip) { return strip.view.GetTotalSize(); }
-    static void Give3x3OnClipboard() {
-        ASSERT_TRUE(OpenClipboard(nullptr));
-        EmptyClipboard();
-        SetClipboardData(CF_BITMAP, MakeBitmap(3, 3, 8));
-        CloseClipboard();
-    }
-    static int ClipboardWidth() {
-        int width = 0;
-        if (OpenClipboard(nullptr)) {
-            width = Take(GetClipboardData(CF_BITMAP)).width;
-            CloseClipboard();
-        }
-        return width;
-    }
 };
 
 TEST_F(ViewClipboard, CutOfTheOnlyEntryThenPasteBringsItBack) {
@@ -103,7 +89,7 @@ TEST_F(ViewClipboard, CopyThenPasteTwiceAppendsTwoDuplicates) {
 }
 
 TEST_F(ViewClipboard, SelectionNamingNoEntryTouchesNothing) {
-    Give3x3OnClipboard();
+    PutOnClipboard(3, 3, 8);
     for (UINT id : {ID_EDIT_CUT, ID_EDIT_COPY}) {
         Strip strip(ABC());
         strip.view.m_nSelected = 3;
