@@ -12,6 +12,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace {
 
@@ -71,7 +72,16 @@ void ProfileStore::Load() {
 
 void ProfileStore::Parse(const CString& text) {
     m_sections.clear();
-    Section* current = nullptr;
+    // Names are looked up folded to lower case through hash maps, so that a
+    // long file parses in linear time.
+    auto fold = [](CString s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = char(c + 32);
+        return s;
+    };
+    std::unordered_map<CString, std::size_t> sectionAt;
+    std::vector<std::unordered_map<CString, std::size_t>> valueAt;
+    std::size_t current = CString::npos;
     std::size_t pos = 0;
     while (pos < text.size()) {
         auto end = text.find('\n', pos);
@@ -81,24 +91,28 @@ void ProfileStore::Parse(const CString& text) {
         const CString trimmed = Trim(StripControl(line));
         if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') continue;
         if (trimmed.front() == '[') {
-            current = nullptr;
+            current = CString::npos;
             if (trimmed.back() != ']') continue;
             const CString name = Trim(trimmed.substr(1, trimmed.size() - 2));
             if (!IsValidName(name)) continue;
-            current = FindSection(name);
-            if (!current) current = &m_sections.emplace_back(Section{name, {}});
+            const auto [at, added] = sectionAt.emplace(fold(name), m_sections.size());
+            if (added) {
+                m_sections.push_back(Section{name, {}});
+                valueAt.emplace_back();
+            }
+            current = at->second;
             continue;
         }
         const auto eq = line.find('=');
-        if (!current || eq == CString::npos) continue;
+        if (current == CString::npos || eq == CString::npos) continue;
         const CString key = Trim(StripControl(line.substr(0, eq)));
         if (!IsValidName(key)) continue;
         // The value is kept as written (paths may begin or end with blanks).
         const CString value = StripControl(line.substr(eq + 1));
-        auto& values = current->values;
-        auto it = std::find_if(values.begin(), values.end(), [&](auto& v) { return EqualNoCase(v.first, key); });
-        if (it != values.end()) it->second = value;
-        else values.emplace_back(key, value);
+        auto& values = m_sections[current].values;
+        const auto [at, added] = valueAt[current].emplace(fold(key), values.size());
+        if (added) values.emplace_back(key, value);
+        else values[at->second].second = value;
     }
 }
 

@@ -1,0 +1,34 @@
+// The settings file at the largest size that is read: every value in it is
+// kept, however many there are (the lookups while reading must not grow with
+// the square of their number, or start-up stalls on such a file).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/framework/ProfileStore.h"
+
+namespace {
+
+TEST(SettingsLimits, LargestFileKeepsEveryValue) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("zeb-settings-" + std::to_string(::getpid()) + ".ini");
+    std::string text = "[Settings]\n";
+    int count = 0;
+    for (; text.size() + 64 < ProfileStore::kMaxFileSize; ++count) text += "Value" + std::to_string(count) + "=" + std::to_string(count) + "\n";
+    text += "[Recent File List]\nFile1=/home/me/a.zeb\n";
+    ASSERT_LE(text.size(), ProfileStore::kMaxFileSize);
+    { std::ofstream(path, std::ios::binary) << text; }
+
+    const ProfileStore store(path);
+    std::filesystem::remove(path);
+    EXPECT_GT(count, 50000);
+    for (int i : {0, 1, count / 2, count - 1})
+        EXPECT_EQ(store.GetProfileInt("Settings", "VALUE" + std::to_string(i), -1), i);
+    EXPECT_EQ(store.GetProfileString("Recent File List", "File1"), "/home/me/a.zeb");
+    EXPECT_EQ(store.Serialize().size(), text.size() + 1);  // a blank line between the groups
+}
+
+}  // namespace
