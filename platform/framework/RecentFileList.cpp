@@ -99,8 +99,13 @@ CString CRecentFileList::AbbreviatePath(const CString& path, int maxLength) {
         std::size_t cut = root.size();
         while (cut < lastSlash) {
             cut = path.find('/', cut);
-            const CString candidate = root + "..." + path.substr(cut);
-            if (CharCount(candidate) <= maxLength) return candidate;
+            // A rest of more than 4 bytes a character cannot fit: only the
+            // last folders are tried, so a very deep path costs no more than
+            // its length.
+            if ((path.size() - cut) / 4 <= std::size_t(std::max(maxLength, 0))) {
+                const CString candidate = root + "..." + path.substr(cut);
+                if (CharCount(candidate) <= maxLength) return candidate;
+            }
             cut = path.find_first_not_of('/', cut);
             if (cut == CString::npos) break;
         }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/framework/ProfileStore.h"
+#include "platform/framework/RecentFileList.h"
 
 namespace {
 
@@ -29,6 +30,23 @@ TEST(SettingsLimits, LargestFileKeepsEveryValue) {
         EXPECT_EQ(store.GetProfileInt("Settings", "VALUE" + std::to_string(i), -1), i);
     EXPECT_EQ(store.GetProfileString("Recent File List", "File1"), "/home/me/a.zeb");
     EXPECT_EQ(store.Serialize().size(), text.size() + 1);  // a blank line between the groups
+}
+
+}  // namespace
+
+namespace {
+
+// A recent-file entry as long as the settings file allows, many folders deep:
+// shortened like any other, keeping the folders nearest the file.
+TEST(SettingsLimits, DeepRecentFileIsShortened) {
+    CString path;
+    for (int i = 0; i < 200000; ++i) path += "/a";
+    path += "/x.zeb";
+    CString expected = "/...";
+    for (int i = 0; i < 10; ++i) expected += "/a";
+    expected += "/x.zeb";
+    EXPECT_EQ(CRecentFileList::AbbreviatePath(path, 30), expected);
+    EXPECT_EQ(CRecentFileList::AbbreviatePath("/\xC3\xA9/" + std::string(40, 'b'), 30), std::string(30, 'b'));
 }
 
 }  // namespace
