@@ -47,6 +47,22 @@ std::vector<Colour> Distinct(int n, int seed = 0) {
     return c;
 }
 
+std::vector<gdi::PALETTEENTRY> HalftoneEntries() {
+    gdi::CPalette halftone;
+    halftone.Attach(gdi::CreateHalftonePalette(nullptr));
+    return EntriesOf(&halftone);
+}
+
+// The library's palette is the display's halftone palette, entry for entry.
+void ExpectHalftonePalette(CZEBkitDoc& doc) {
+    const auto want = HalftoneEntries();
+    const auto got = EntriesOf(doc.GetLibraryPalette());
+    ASSERT_EQ(got.size(), 256u);
+    for (int k = 0; k < 256; ++k)
+        EXPECT_TRUE(got[k].peRed == want[k].peRed && got[k].peGreen == want[k].peGreen &&
+                    got[k].peBlue == want[k].peBlue) << k;
+}
+
 BmpSpec EightBit(int width, const std::vector<Bytes>& rows, std::vector<Colour> colours, bool declareCount) {
     BmpSpec s;
     s.width = width;
@@ -136,14 +152,8 @@ TEST_F(BmpImport, TrueColourFirstImportGivesTheHalftonePalette) {
     s.bitCount = 24;
     s.pixels = {0, 0, 255, 0};  // red
     ASSERT_TRUE(ImportBitmapFile(doc, Write("a.bmp", BuildBmp(s))));
-    gdi::CPalette halftone;
-    halftone.Attach(gdi::CreateHalftonePalette(nullptr));
-    auto want = EntriesOf(&halftone);
-    auto got = EntriesOf(doc.GetLibraryPalette());
-    ASSERT_EQ(got.size(), 256u);
-    for (int k = 0; k < 256; ++k)
-        EXPECT_TRUE(got[k].peRed == want[k].peRed && got[k].peGreen == want[k].peGreen &&
-                    got[k].peBlue == want[k].peBlue) << k;
+    ExpectHalftonePalette(doc);
+    const auto want = HalftoneEntries();
     const int red = gdi::NearestColour(want.data(), 256, gdi::RGB(255, 0, 0), -1);
     EXPECT_EQ(PixelsOf(Entry(0)), (Bytes{std::uint8_t(red)}));
 }
@@ -154,14 +164,7 @@ TEST_F(BmpImport, TrueColourFirstImportGivesTheHalftonePalette) {
 TEST_F(BmpImport, EightBitFileDeclaringMoreThan256ColoursGivesTheHalftonePalette) {
     const auto colours = Distinct(300);
     ASSERT_TRUE(ImportBitmapFile(doc, Write("a.bmp", BuildBmp(EightBit(5, kFiveByTwo, colours, true)))));
-    gdi::CPalette halftone;
-    halftone.Attach(gdi::CreateHalftonePalette(nullptr));
-    auto want = EntriesOf(&halftone);
-    auto got = EntriesOf(doc.GetLibraryPalette());
-    ASSERT_EQ(got.size(), 256u);
-    for (int k = 0; k < 256; ++k)
-        EXPECT_TRUE(got[k].peRed == want[k].peRed && got[k].peGreen == want[k].peGreen &&
-                    got[k].peBlue == want[k].peBlue) << k;
+    ExpectHalftonePalette(doc);
     ASSERT_EQ(doc.m_bitmaps.GetSize(), 1);
     EXPECT_EQ(SizeOf(Entry(0)).cx, 5);
     ExpectNoLeaks();
