@@ -76,8 +76,14 @@ BOOL CZEBkitDoc::MoveBitmap(int nFrom, int nTo) {
 }
 
 void CZEBkitDoc::DeleteContents() {
-    // Front to back, as the entries were shown.
-    while (!m_bitmaps.IsEmpty()) DestroyEntry(0);
+    // Front to back, as the entries were shown; the list is emptied once at
+    // the end (removing the front entry each time moved the rest every time).
+    for (auto i = decltype(m_bitmaps.GetSize()){0}; i < m_bitmaps.GetSize(); ++i) {
+        std::unique_ptr<CBitmap> entry(m_bitmaps[i]);
+        m_bitmaps[i] = nullptr;
+        entry->DeleteObject();
+    }
+    m_bitmaps.RemoveAll();
     if (m_palette.GetSafeHandle()) m_palette.DeleteObject();
     CDocument::DeleteContents();
 }

@@ -1,6 +1,8 @@
 // Device bitmaps: creation, pixel access, and conversion from
 // device-independent pixels.
 #include "platform/graphics/DisplayState.h"
+#include "platform/graphics/NearestColour.h"
+#include "platform/graphics/Transpose.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,13 +24,16 @@ LONG rowBytes(int width, int bitsPerPixel) {
     }
 }
 
-bool makeBitmap(int width, int height, int bitsPerPixel, BitmapObject& out) {
+bool makeBitmap(int width, int height, int bitsPerPixel, BitmapObject& out, bool cleared) {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
     if (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 32) return false;
     long long stride = rowBytes(width, bitsPerPixel);
     if (stride * height > kMaxPixelBytes) return false;
     try {
-        out.bits.assign(std::size_t(stride * height), 0);
+        if (cleared)
+            out.bits.assign(std::size_t(stride * height), 0);
+        else
+            out.bits.resize(std::size_t(stride * height));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -44,6 +49,15 @@ bool makeBitmap(int width, int height, int bitsPerPixel, BitmapObject& out) {
 using namespace detail;
 
 namespace {
+
+std::array<DWORD, 256> tableOf(const BITMAPINFO& info) {
+    std::array<DWORD, 256> table;
+    for (int k = 0; k < 256; ++k) {
+        const RGBQUAD& q = info.bmiColors[k];
+        table[std::size_t(k)] = DWORD(q.rgbRed) << 16 | DWORD(q.rgbGreen) << 8 | q.rgbBlue;
+    }
+    return table;
+}
 
 HBITMAP addBitmap(BitmapObject&& bitmap) {
     try {
@@ -65,7 +79,7 @@ void copyRows(BitmapObject& b, const BYTE* source, LONG sourceStride) {
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
     if (planes != 1) return HBITMAP();
     BitmapObject b;
-    if (!makeBitmap(width, height, int(bitsPerPixel), b)) return HBITMAP();
+    if (!makeBitmap(width, height, int(bitsPerPixel), b, !bits)) return HBITMAP();
     if (bits) std::memcpy(b.bits.data(), bits, b.bits.size());
     return addBitmap(std::move(b));
 }
@@ -120,61 +134,61 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
     if ((depth != 8 && depth != 32) || header->biCompression != BI_RGB) return HBITMAP();
 
     BitmapObject b;
-    if (!makeBitmap(int(width), int(height), 8, b)) return HBITMAP();
-    if (init == CBM_INIT) {
+    const bool filled = init == CBM_INIT;  // every pixel is written below
+    if (!makeBitmap(int(width), int(height), 8, b, !filled)) return HBITMAP();
+    if (filled) {
         if (!bits || (depth == 8 && !info)) return HBITMAP();
-        ColourSet set = paletteSet(d);
+        NearestColourService& colours = nearestColours();
+        const std::uint32_t palette = paletteOf(d);
         std::size_t stride = std::size_t((width * depth / 8 + 3) & ~3LL);
         const BYTE* source = static_cast<const BYTE*>(bits);
-        auto sourceRow = [&](long long y) { return source + std::size_t(topDown ? y : height - 1 - y) * stride; };
+        const std::size_t padding = std::size_t(b.widthBytes - width);
         if (depth == 8) {
-            // Loading a library converts every entry with the same palette and
-            // colour table: the map of the previous call is kept for that.
-            static ColourSet lastSet;
-            static std::array<DWORD, 256> lastTable;
-            static std::array<BYTE, 256> map;
-            static bool haveMap = false;
-            std::array<DWORD, 256> table;
-            for (int k = 0; k < 256; ++k) {
-                const RGBQUAD& q = info->bmiColors[k];
-                table[k] = DWORD(q.rgbRed) << 16 | DWORD(q.rgbGreen) << 8 | q.rgbBlue;
-            }
-            if (!haveMap || table != lastTable || !(set == lastSet)) {
-                for (int k = 0; k < 256; ++k) map[k] = BYTE(nearestInSet(set, table[k], k));
-                lastSet = set;
-                lastTable = table;
-                haveMap = true;
-            }
+            // One map per colour-table entry, kept by the service for the
+            // next entry of a library load with the same palette and table.
+            const std::array<BYTE, 256>& map = colours.TableMap(palette, tableOf(*info));
             for (long long y = 0; y < height; ++y) {
-                const BYTE* in = sourceRow(y);
+                const BYTE* in = source + std::size_t(topDown ? y : height - 1 - y) * stride;
                 BYTE* out = b.bits.data() + std::size_t(y) * b.widthBytes;
                 for (long long x = 0; x < width; ++x) out[x] = map[in[x]];
+                if (padding) out[width] = 0;
             }
         } else {
-            std::unordered_map<DWORD, BYTE> cache;
-            DWORD last = 0xFFFFFFFF;
-            BYTE lastSlot = 0;
             try {
-                for (long long y = 0; y < height; ++y) {
-                    const BYTE* in = sourceRow(y);
-                    BYTE* out = b.bits.data() + std::size_t(y) * b.widthBytes;
-                    for (long long x = 0; x < width; ++x, in += 4) {
-                        DWORD rgb = DWORD(in[2]) << 16 | DWORD(in[1]) << 8 | in[0];
-                        if (rgb != last) {
-                            auto [it, fresh] = cache.try_emplace(rgb, 0);
-                            if (fresh) it->second = BYTE(nearestInSet(set, rgb, -1));
-                            last = rgb;
-                            lastSlot = it->second;
-                        }
-                        out[x] = lastSlot;
-                    }
-                }
+                MapRows(colours.PaletteGrid(palette), source, stride, !topDown, b.bits.data(),
+                        std::size_t(b.widthBytes), int(width), int(height));
             } catch (const std::bad_alloc&) {
                 return HBITMAP();
             }
+            if (padding)
+                for (long long y = 0; y < height; ++y) b.bits[std::size_t(y) * b.widthBytes + std::size_t(width)] = 0;
         }
     }
     return addBitmap(std::move(b));
+}
+
+HBITMAP CreateDIBitmapFromColumns(HDC dc, int width, int height, const BYTE* columns, const BITMAPINFO* info) {
+    const DcObject* d = nullptr;
+    if (dc) {
+        d = findDc(dc.id);
+        if (!d) return HBITMAP();
+    }
+    if (!columns || !info || width <= 0 || height <= 0) return HBITMAP();
+    BitmapObject b;
+    if (!makeBitmap(width, height, 8, b, false)) return HBITMAP();
+    const std::array<BYTE, 256>& map = nearestColours().TableMap(paletteOf(d), tableOf(*info));
+    bool identity = true;
+    for (int k = 0; k < 256 && identity; ++k) identity = map[std::size_t(k)] == k;
+    // Column order straight into the rows, mapped while each tile is in the cache.
+    TransposeBytes(columns, std::size_t(height), b.bits.data(), std::size_t(b.widthBytes), std::size_t(width),
+                   std::size_t(height), identity ? nullptr : map.data());
+    if (b.widthBytes != width)
+        for (int y = 0; y < height; ++y) b.bits[std::size_t(y) * b.widthBytes + std::size_t(width)] = 0;
+    return addBitmap(std::move(b));
+}
+
+void MapToColourTable(const BYTE* rows, std::size_t stride, int width, int height, BYTE* out) {
+    MapRows(nearestColours().DisplayGrid(), rows, stride, false, out, std::size_t(width), width, height);
 }
 
 LONG GetBitmapBits(HBITMAP bitmap, LONG byteCount, void* bits) {
