@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "library/DisplayContext.h"
+#include "library/LibraryFile.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/graphics/Transpose.h"
 
@@ -178,7 +179,7 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
     }
 }
 
-void ReadLibrary(CZEBkitDoc& doc, CArchive& ar) {
+void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
     char magic[kMagicLength + 1];
     ar.ReadString(magic, kMagicLength);
 
@@ -209,6 +210,7 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar) {
         ar.ReadString(tag, kTagLength);
         const std::size_t height = ReadWord(ar);
         const std::size_t width = ReadWord(ar);
+        if (wanted && !wanted(int(width), int(height))) return;  // the rest of the file is left unread
         // Nothing is allocated for pixels the file cannot hold, and an entry
         // larger than a device bitmap can be is refused before its bytes are read.
         const std::size_t size = width * height;
@@ -229,11 +231,19 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar) {
 
 }  // namespace
 
+void ReadLibraryEntries(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
+    try {
+        ReadLibrary(doc, ar, wanted);
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
+    }
+}
+
 void CZEBkitDoc::Serialize(CArchive& ar) {
     // Memory runs out as the framework's error, which the sequences report.
     try {
         if (ar.IsLoading())
-            ReadLibrary(*this, ar);
+            ReadLibrary(*this, ar, nullptr);
         else
             WriteLibrary(*this, ar);
     } catch (const std::bad_alloc&) {

@@ -101,19 +101,29 @@ void TransposeBytes(const std::uint8_t* src, std::size_t srcStride, std::uint8_t
 }
 
 void TransposeSquareInPlace(std::uint8_t* p, std::size_t n) {
-    // Tiles are swapped with their mirror images through two buffers, so no
-    // second matrix is needed; what does not fill a tile is swapped byte by byte.
+    // A tile and its mirror image are both read into buffers, then each is
+    // written transposed where the other was: no second matrix is needed.
+    // What does not fill a tile is swapped byte by byte.
     const std::size_t tiles = n - n % kTile;
     alignas(64) std::uint8_t a[kTile * kTile];
     alignas(64) std::uint8_t b[kTile * kTile];
+    alignas(64) std::uint8_t out[kTile * kTile];
+    auto load = [&](std::size_t i, std::size_t j, std::uint8_t* in) {
+        for (std::size_t r = 0; r < kTile; ++r) std::memcpy(in + r * kTile, p + (i + r) * n + j, kTile);
+    };
+    auto store = [&](const std::uint8_t* in, std::size_t i, std::size_t j) {
+        for (std::size_t r = 0; r < kTile; r += kBlock)
+            for (std::size_t c = 0; c < kTile; c += kBlock) TransposeBlock16(in + r * kTile + c, kTile, out + c * kTile + r, kTile);
+        for (std::size_t r = 0; r < kTile; ++r) std::memcpy(p + (i + r) * n + j, out + r * kTile, kTile);
+    };
     for (std::size_t i = 0; i < tiles; i += kTile)
         for (std::size_t j = i; j < tiles; j += kTile) {
-            TransposeTile(p + i * n + j, n, a, kTile, nullptr);
+            load(i, j, a);
             if (i != j) {
-                TransposeTile(p + j * n + i, n, b, kTile, nullptr);
-                for (std::size_t r = 0; r < kTile; ++r) std::memcpy(p + (i + r) * n + j, b + r * kTile, kTile);
+                load(j, i, b);
+                store(b, i, j);
             }
-            for (std::size_t r = 0; r < kTile; ++r) std::memcpy(p + (j + r) * n + i, a + r * kTile, kTile);
+            store(a, j, i);
         }
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = std::max(i + 1, tiles); j < n; ++j) std::swap(p[i * n + j], p[j * n + i]);
