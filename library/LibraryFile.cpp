@@ -36,6 +36,9 @@ constexpr UINT kColours = 256;
 constexpr std::size_t kFieldLimit = 65535;  // the format's 16-bit count and sizes
 // The largest pixel storage of one device bitmap.
 constexpr std::size_t kMaxEntryBytes = std::size_t(1) << 30;
+// What a load reads before it makes the entries read so far.
+constexpr std::size_t kBatchBytes = std::size_t(8) << 20;
+constexpr std::size_t kBatchEntries = 4096;
 
 // A library the format cannot hold (too many entries, an entry too large, or
 // one whose pixels cannot be had). Raised before anything is written; the
@@ -205,28 +208,58 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
 
     CMainWindowDC dc;
     CForegroundPalette realised(dc, doc.GetLibraryPalette());
+    // Entries are read in batches into one buffer, and each batch becomes
+    // device bitmaps at once (the conversion shared among threads). The
+    // buffer holds the larger of one batch and one entry, never more than
+    // the file still has.
+    std::unique_ptr<BYTE[]> buffer;
+    std::size_t capacity = 0, used = 0;
+    std::vector<gdi::ColumnEntry> pending;
+    std::vector<gdi::HBITMAP> made;
+    auto flush = [&] {
+        if (pending.empty()) return;
+        made.resize(pending.size());
+        // The sizes are valid here: only memory can be missing.
+        if (!gdi::CreateDIBitmapsFromColumns(dc, pending.data(), pending.size(), &info, made.data()))
+            AfxThrowMemoryException();
+        std::size_t attached = 0;
+        try {
+            for (; attached < made.size(); ++attached) {
+                auto entry = std::make_unique<gdi::CBitmap>();
+                entry->Attach(made[attached]);
+                doc.m_bitmaps.Add(entry.get());
+                entry.release();
+            }
+        } catch (...) {
+            for (std::size_t k = attached; k < made.size(); ++k) gdi::DeleteObject(made[k]);
+            throw;
+        }
+        pending.clear();
+        used = 0;
+    };
     for (std::size_t n = 0; n < count; ++n) {
         char tag[kTagLength + 1];
         ar.ReadString(tag, kTagLength);
         const std::size_t height = ReadWord(ar);
         const std::size_t width = ReadWord(ar);
-        if (wanted && !wanted(int(width), int(height))) return;  // the rest of the file is left unread
+        if (wanted && !wanted(int(width), int(height))) break;  // the rest of the file is left unread
         // Nothing is allocated for pixels the file cannot hold, and an entry
         // larger than a device bitmap can be is refused before its bytes are read.
         const std::size_t size = width * height;
-        if (size == 0 || size > ar.GetRemaining()) ThrowBadFile(ar);
+        const ULONGLONG remaining = ar.GetRemaining();
+        if (size == 0 || size > remaining) ThrowBadFile(ar);
         if (((width + 1) & ~std::size_t(1)) * height > kMaxEntryBytes) AfxThrowMemoryException();
-        auto columns = AllocateBytes(size);
-        ReadExactly(ar, columns.get(), UINT(size));
-
-        auto entry = std::make_unique<gdi::CBitmap>();
-        // The sizes are valid here: only memory can be missing.
-        gdi::HBITMAP bitmap = gdi::CreateDIBitmapFromColumns(dc, int(width), int(height), columns.get(), &info);
-        if (!bitmap) AfxThrowMemoryException();
-        entry->Attach(bitmap);
-        doc.m_bitmaps.Add(entry.get());
-        entry.release();
+        if (used + size > capacity || pending.size() == kBatchEntries) flush();
+        if (size > capacity) {
+            buffer.reset();
+            capacity = std::max<std::size_t>(size, std::size_t(std::min<ULONGLONG>(kBatchBytes, remaining)));
+            buffer = AllocateBytes(capacity);
+        }
+        ReadExactly(ar, buffer.get() + used, UINT(size));
+        pending.push_back({int(width), int(height), buffer.get() + used});
+        used += size;
     }
+    flush();
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 
 namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kDirectRead = 16 * 1024;
+constexpr std::size_t kSmallRefill = 4 * 1024;
 }
 
 CArchive::CArchive(CFile* file, UINT mode) : m_file(file), m_mode(mode) {
     m_buffer.resize(kBufferSize);
+    m_refill = kBufferSize;
 }
 
 CArchive::~CArchive() {
@@ -34,15 +37,19 @@ UINT CArchive::Read(void* buffer, UINT count) {
             continue;
         }
         UINT want = count - done;
-        if (want >= kBufferSize) {  // big blocks skip the buffer
+        if (want >= kDirectRead) {  // big blocks skip the buffer
             UINT n = m_file->Read(out + done, want);
             Consumed(n);
             done += n;
+            // Small reads between big blocks (headers) fill little of the
+            // buffer, so that the next block comes straight from the file.
+            m_refill = kSmallRefill;
             break;  // a short read means the end of the file
         }
         m_pos = 0;
-        m_fill = m_file->Read(m_buffer.data(), UINT(kBufferSize));
+        m_fill = m_file->Read(m_buffer.data(), UINT(m_refill));
         Consumed(m_fill);
+        m_refill = kBufferSize;
         if (m_fill == 0) break;
     }
     return done;

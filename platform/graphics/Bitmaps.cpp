@@ -2,11 +2,13 @@
 // device-independent pixels.
 #include "platform/graphics/DisplayState.h"
 #include "platform/graphics/NearestColour.h"
+#include "platform/graphics/Parallel.h"
 #include "platform/graphics/Transpose.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace gdi {
 namespace detail {
@@ -168,23 +170,63 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
 }
 
 HBITMAP CreateDIBitmapFromColumns(HDC dc, int width, int height, const BYTE* columns, const BITMAPINFO* info) {
+    const ColumnEntry entry{width, height, columns};
+    HBITMAP out;
+    return CreateDIBitmapsFromColumns(dc, &entry, 1, info, &out) ? out : HBITMAP();
+}
+
+BOOL CreateDIBitmapsFromColumns(HDC dc, const ColumnEntry* entries, std::size_t count, const BITMAPINFO* info,
+                                HBITMAP* out) {
     const DcObject* d = nullptr;
     if (dc) {
         d = findDc(dc.id);
-        if (!d) return HBITMAP();
+        if (!d) return FALSE;
     }
-    if (!columns || !info || width <= 0 || height <= 0) return HBITMAP();
-    BitmapObject b;
-    if (!makeBitmap(width, height, 8, b, false)) return HBITMAP();
+    if (!info || (count > 0 && (!entries || !out))) return FALSE;
+    std::vector<BitmapObject> made;
+    // Work in runs of columns, so that one large entry is shared out as well as many small ones.
+    struct Run {
+        std::size_t entry, first, last;
+    };
+    std::vector<Run> runs;
+    std::size_t bytes = 0;
+    try {
+        made.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const ColumnEntry& e = entries[i];
+            if (!e.columns || !makeBitmap(e.width, e.height, 8, made[i], false)) return FALSE;
+            const std::size_t height = std::size_t(e.height), width = std::size_t(e.width);
+            const std::size_t step = std::max<std::size_t>(64, (std::size_t(1) << 18) / height / 64 * 64);
+            for (std::size_t c = 0; c < width; c += step) runs.push_back({i, c, std::min(width, c + step)});
+            bytes += width * height;
+        }
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
     const std::array<BYTE, 256>& map = nearestColours().TableMap(paletteOf(d), tableOf(*info));
     bool identity = true;
     for (int k = 0; k < 256 && identity; ++k) identity = map[std::size_t(k)] == k;
-    // Column order straight into the rows, mapped while each tile is in the cache.
-    TransposeBytes(columns, std::size_t(height), b.bits.data(), std::size_t(b.widthBytes), std::size_t(width),
-                   std::size_t(height), identity ? nullptr : map.data());
-    if (b.widthBytes != width)
-        for (int y = 0; y < height; ++y) b.bits[std::size_t(y) * b.widthBytes + std::size_t(width)] = 0;
-    return addBitmap(std::move(b));
+    const BYTE* mapping = identity ? nullptr : map.data();
+    // Column order straight into the rows, mapped while each tile is in the
+    // cache; each run writes its own columns of one bitmap.
+    RunItems(WorkerCount(bytes), runs.size(), [&](std::size_t r) {
+        const Run& run = runs[r];
+        const ColumnEntry& e = entries[run.entry];
+        BitmapObject& b = made[run.entry];
+        const std::size_t height = std::size_t(e.height);
+        TransposeBytes(e.columns + run.first * height, height, b.bits.data() + run.first, std::size_t(b.widthBytes),
+                       run.last - run.first, height, mapping);
+        if (run.last == std::size_t(e.width) && b.widthBytes != e.width)
+            for (std::size_t y = 0; y < height; ++y) b.bits[y * std::size_t(b.widthBytes) + run.last] = 0;
+    });
+    std::size_t added = 0;
+    for (; added < count; ++added) {
+        out[added] = addBitmap(std::move(made[added]));
+        if (!out[added]) break;
+    }
+    if (added == count) return TRUE;
+    for (std::size_t i = 0; i < added; ++i) DeleteObject(out[i]);
+    return FALSE;
 }
 
 void MapToColourTable(const BYTE* rows, std::size_t stride, int width, int height, BYTE* out) {

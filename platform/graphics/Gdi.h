@@ -172,6 +172,14 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
 // The same 8-bit conversion from pixels stored column by column (each column
 // top to bottom, height bytes; width columns), with the colour table of info.
 HBITMAP CreateDIBitmapFromColumns(HDC dc, int width, int height, const BYTE* columns, const BITMAPINFO* info);
+// Several entries at once, their pixels converted in parallel; the bitmaps
+// are made in order into out. FALSE, with none made, when memory runs out.
+struct ColumnEntry {
+    int width = 0, height = 0;
+    const BYTE* columns = nullptr;
+};
+BOOL CreateDIBitmapsFromColumns(HDC dc, const ColumnEntry* entries, std::size_t count, const BITMAPINFO* info,
+                                HBITMAP* out);
 LONG GetBitmapBits(HBITMAP bitmap, LONG byteCount, void* bits);  // rows top-down, padded to even length
 LONG SetBitmapBits(HBITMAP bitmap, DWORD byteCount, const void* bits);
 int GetObject(HGDIOBJ object, int byteCount, void* out);  // BITMAP for bitmaps, WORD count for palettes

@@ -1,46 +1,13 @@
 #include "platform/graphics/NearestColour.h"
+#include "platform/graphics/Parallel.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
-#include <system_error>
-#include <thread>
 
 namespace gdi::detail {
 
-namespace {
-// Below this many pixels a job stays on the calling thread, and cells are
-// built only where a colour falls.
-constexpr std::size_t kThreadedPixels = std::size_t(1) << 18;
-constexpr unsigned kMaxThreads = 8;
-
-unsigned workerCount(std::size_t pixels) {
-    if (pixels < kThreadedPixels) return 1;
-    unsigned n = std::thread::hardware_concurrency();
-    return std::clamp(n, 1u, kMaxThreads);
-}
-
-// Runs job(k) for k < parts, part 0 on this thread. A thread that cannot be
-// started leaves its part to this thread.
-template <class Job>
-void runParts(unsigned parts, Job job) {
-    std::vector<std::thread> workers;
-    std::vector<unsigned> leftOver;
-    for (unsigned k = 1; k < parts; ++k) {
-        try {
-            workers.emplace_back(job, k);
-        } catch (const std::system_error&) {
-            leftOver.push_back(k);
-        } catch (const std::bad_alloc&) {
-            leftOver.push_back(k);
-        }
-    }
-    job(0u);
-    for (unsigned k : leftOver) job(k);
-    for (auto& w : workers) w.join();
-}
-}  // namespace
 
 NearestColourGrid::NearestColourGrid(const ColourSet& set)
     : m_start(std::size_t(kCells), 0), m_length(std::size_t(kCells), 0) {
@@ -136,7 +103,7 @@ void NearestColourGrid::BuildAll(unsigned threads) {
         }
     };
     bool failed = false;
-    runParts(threads, [&](unsigned k) {
+    RunParts(threads, [&](unsigned k) {
         try {
             part(k);
         } catch (const std::bad_alloc&) {
@@ -228,7 +195,7 @@ void NearestColourService::Reset() { *this = NearestColourService(); }
 void MapRows(NearestColourGrid& grid, const BYTE* source, std::size_t sourceStride, bool bottomUp, BYTE* target,
              std::size_t targetStride, int width, int height) {
     if (grid.Empty() || width <= 0 || height <= 0) return;
-    const unsigned parts = workerCount(std::size_t(width) * std::size_t(height));
+    const unsigned parts = WorkerCount(std::size_t(width) * std::size_t(height));
     auto mapRow = [&](auto&& nearest, int y, DWORD& last, BYTE& lastSlot, DWORD* cacheKey, BYTE* cacheSlot) {
         const BYTE* in = source + std::size_t(bottomUp ? height - 1 - y : y) * sourceStride;
         BYTE* out = target + std::size_t(y) * targetStride;
@@ -259,7 +226,7 @@ void MapRows(NearestColourGrid& grid, const BYTE* source, std::size_t sourceStri
     }
     grid.BuildAll(parts);
     const NearestColourGrid& built = grid;
-    runParts(parts, [&](unsigned k) {
+    RunParts(parts, [&](unsigned k) {
         DWORD keys[kCacheSize];
         BYTE slots[kCacheSize];
         std::fill(std::begin(keys), std::end(keys), 0xFFFFFFFF);
