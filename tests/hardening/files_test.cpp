@@ -171,6 +171,7 @@ TEST_F(FilesTest, KilledSavesLeaveOldOrNewAndNoTemporaries) {
     const libtest::Bytes oldBytes = SmallLibrary();
     const libtest::Bytes newBytes = big.bytes;
     std::mt19937 random(12345);
+    Zebtool("--version");  // its output files exist from here on
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         libtest::WriteFile(Path("target.zeb"), oldBytes);
