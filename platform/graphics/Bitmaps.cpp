@@ -149,12 +149,18 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
             // One map per colour-table entry, kept by the service for the
             // next entry of a library load with the same palette and table.
             const std::array<BYTE, 256>& map = colours.TableMap(palette, tableOf(*info));
-            for (long long y = 0; y < height; ++y) {
-                const BYTE* in = source + std::size_t(topDown ? y : height - 1 - y) * stride;
-                BYTE* out = b.bits.data() + std::size_t(y) * b.widthBytes;
-                for (long long x = 0; x < width; ++x) out[x] = map[in[x]];
-                if (padding) out[width] = 0;
-            }
+            // Bands of rows, shared among threads for a large picture.
+            const std::size_t band = std::max<std::size_t>(1, (std::size_t(1) << 16) / std::size_t(width));
+            const std::size_t bands = (std::size_t(height) + band - 1) / band;
+            RunItems(WorkerCount(std::size_t(width) * std::size_t(height)), bands, [&](std::size_t k) {
+                const long long last = std::min<long long>(height, (long long)((k + 1) * band));
+                for (long long y = (long long)(k * band); y < last; ++y) {
+                    const BYTE* in = source + std::size_t(topDown ? y : height - 1 - y) * stride;
+                    BYTE* out = b.bits.data() + std::size_t(y) * b.widthBytes;
+                    for (long long x = 0; x < width; ++x) out[x] = map[in[x]];
+                    if (padding) out[width] = 0;
+                }
+            });
         } else {
             try {
                 MapRows(colours.PaletteGrid(palette), source, stride, !topDown, b.bits.data(),
