@@ -10,7 +10,10 @@ namespace gdi::detail {
 
 
 NearestColourGrid::NearestColourGrid(const ColourSet& set)
-    : m_start(std::size_t(kCells), 0), m_length(std::size_t(kCells), 0) {
+    : m_coarseStart(std::size_t(kCoarseCells), 0),
+      m_coarseLength(std::size_t(kCoarseCells), 0),
+      m_lists(1),
+      m_cells(std::size_t(kCells), kUnbuilt) {
     // A later copy of a colour never wins (ties go to the earlier one).
     for (int i = 0; i < set.count; ++i) {
         DWORD c = set.rgb[i];
@@ -22,15 +25,16 @@ NearestColourGrid::NearestColourGrid(const ColourSet& set)
         m_g[m_count] = int(c >> 8 & 0xFF);
         m_b[m_count] = int(c & 0xFF);
         m_slot[m_count] = set.slot[i];
+        m_all[m_count] = std::uint8_t(m_count);
         ++m_count;
     }
 }
 
-void NearestColourGrid::Candidates(int cell, std::vector<std::uint8_t>& out) const {
-    const int lo[3] = {(cell >> 10 & 31) << kCellShift, (cell >> 5 & 31) << kCellShift, (cell & 31) << kCellShift};
-    constexpr int span = (1 << kCellShift) - 1;
-    auto axis = [&](int e, int a, int& dmin, int& dmax) {
-        const int l = lo[a], h = lo[a] + span;
+template <class Keep>
+void NearestColourGrid::Select(const int lo[3], int shift, const std::uint8_t* from, int n, Keep keep) const {
+    const int span = (1 << shift) - 1;
+    auto axis = [&](int e, int l, int& dmin, int& dmax) {
+        const int h = l + span;
         const int below = e < l ? l - e : (e > h ? e - h : 0);
         const int far = std::max(e - l, h - e);
         dmin += below * below;
@@ -38,92 +42,113 @@ void NearestColourGrid::Candidates(int cell, std::vector<std::uint8_t>& out) con
     };
     std::array<int, 256> minDistance;
     int bound = std::numeric_limits<int>::max();
-    for (int i = 0; i < m_count; ++i) {
+    for (int k = 0; k < n; ++k) {
+        const int i = from[k];
         int dmin = 0, dmax = 0;
-        axis(m_r[i], 0, dmin, dmax);
-        axis(m_g[i], 1, dmin, dmax);
-        axis(m_b[i], 2, dmin, dmax);
-        minDistance[std::size_t(i)] = dmin;
+        axis(m_r[i], lo[0], dmin, dmax);
+        axis(m_g[i], lo[1], dmin, dmax);
+        axis(m_b[i], lo[2], dmin, dmax);
+        minDistance[std::size_t(k)] = dmin;
         bound = std::min(bound, dmax);
     }
-    for (int i = 0; i < m_count; ++i)
-        if (minDistance[std::size_t(i)] <= bound) out.push_back(std::uint8_t(i));
+    for (int k = 0; k < n; ++k)
+        if (minDistance[std::size_t(k)] <= bound) keep(from[k]);
 }
 
-int NearestColourGrid::Search(const std::uint8_t* candidates, int n, DWORD rgb) const {
-    const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
-    int best = candidates[0];
-    int bestDistance = std::numeric_limits<int>::max();
+void NearestColourGrid::BuildCoarse(int coarse) {
+    constexpr int bits = 8 - kCoarseShift;
+    const int lo[3] = {(coarse >> (2 * bits)) << kCoarseShift, ((coarse >> bits) & ((1 << bits) - 1)) << kCoarseShift,
+                       (coarse & ((1 << bits) - 1)) << kCoarseShift};
+    const std::size_t start = m_coarseLists.size();
+    Select(lo, kCoarseShift, m_all.data(), m_count, [&](int i) { m_coarseLists.push_back(std::uint8_t(i)); });
+    m_coarseStart[std::size_t(coarse)] = std::uint32_t(start);
+    m_coarseLength[std::size_t(coarse)] = std::uint16_t(m_coarseLists.size() - start);
+}
+
+std::uint32_t NearestColourGrid::BuildCell(int cell, std::vector<Candidate>& out) const {
+    constexpr int bits = 8 - kCellShift;
+    const int lo[3] = {(cell >> (2 * bits)) << kCellShift, ((cell >> bits) & ((1 << bits) - 1)) << kCellShift,
+                       (cell & ((1 << bits) - 1)) << kCellShift};
+    const int coarse = CellOf<kCoarseShift>(DWORD(lo[0]) << 16 | DWORD(lo[1]) << 8 | DWORD(lo[2]));
+    std::uint8_t kept[256];
+    int n = 0;
+    Select(lo, kCellShift, m_coarseLists.data() + m_coarseStart[std::size_t(coarse)],
+           m_coarseLength[std::size_t(coarse)], [&](int i) { kept[n++] = std::uint8_t(i); });
+    if (n == 1) return kDirect | std::uint32_t(m_slot[kept[0]]);
+    // A count, then the candidates.
+    const std::size_t at = out.size();
+    out.push_back({std::uint8_t(n), std::uint8_t(n >> 8), 0, 0});
     for (int k = 0; k < n; ++k) {
-        const int i = candidates[k];
-        const int dr = m_r[i] - r, dg = m_g[i] - g, db = m_b[i] - b;
-        const int d = dr * dr + dg * dg + db * db;
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
+        const int i = kept[k];
+        out.push_back({std::uint8_t(m_r[i]), std::uint8_t(m_g[i]), std::uint8_t(m_b[i]), std::uint8_t(m_slot[i])});
     }
-    return m_slot[best];
+    return std::uint32_t(at);
 }
 
 int NearestColourGrid::Nearest(DWORD rgb) {
     if (m_count == 0) return -1;
-    const int cell = CellOf(rgb);
-    if (m_length[std::size_t(cell)] == 0) {
-        const std::size_t start = m_lists.size();
-        Candidates(cell, m_lists);
-        m_start[std::size_t(cell)] = std::uint32_t(start);
-        m_length[std::size_t(cell)] = std::uint16_t(m_lists.size() - start);
+    const std::size_t cell = std::size_t(CellOf<kCellShift>(rgb));
+    if (m_cells[cell] == kUnbuilt) {
+        const std::size_t coarse = std::size_t(CellOf<kCoarseShift>(rgb));
+        if (m_coarseLength[coarse] == 0) BuildCoarse(int(coarse));
+        m_cells[cell] = BuildCell(int(cell), m_lists);
     }
     return NearestBuilt(rgb);
 }
 
 int NearestColourGrid::NearestBuilt(DWORD rgb) const {
-    const std::size_t cell = std::size_t(CellOf(rgb));
-    return Search(m_lists.data() + m_start[cell], m_length[cell], rgb);
+    const std::uint32_t record = m_cells[std::size_t(CellOf<kCellShift>(rgb))];
+    if (record & kDirect) return int(record & 0xFF);
+    const Candidate* c = m_lists.data() + record;
+    const int n = c->r | c->g << 8;
+    ++c;
+    const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+    int best = c[0].slot;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (int k = 0; k < n; ++k) {
+        const int dr = int(c[k].r) - r, dg = int(c[k].g) - g, db = int(c[k].b) - b;
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = c[k].slot;
+        }
+    }
+    return best;
 }
 
 void NearestColourGrid::BuildAll(unsigned threads) {
     if (m_count == 0) return;
+    for (int coarse = 0; coarse < kCoarseCells; ++coarse)
+        if (m_coarseLength[std::size_t(coarse)] == 0) BuildCoarse(coarse);
     // Each part builds a run of cells into a list of its own; the lists are
     // joined in cell order afterwards. Cells built before are built again.
     threads = std::max(1u, threads);
-    std::vector<std::vector<std::uint8_t>> lists(threads);
-    std::vector<std::uint32_t> start(kCells, 0);
-    std::vector<std::uint16_t> length(kCells, 0);
-    auto part = [&](unsigned k) {
-        const int first = int(std::size_t(kCells) * k / threads), last = int(std::size_t(kCells) * (k + 1) / threads);
-        auto& out = lists[k];
-        out.reserve(std::size_t(last - first) * 8);
-        for (int cell = first; cell < last; ++cell) {
-            const std::size_t at = out.size();
-            Candidates(cell, out);
-            start[std::size_t(cell)] = std::uint32_t(at);
-            length[std::size_t(cell)] = std::uint16_t(out.size() - at);
-        }
-    };
+    std::vector<std::vector<Candidate>> lists(threads);
+    std::vector<std::uint32_t> cells(kCells, kUnbuilt);
+    auto first = [&](unsigned k) { return int(std::size_t(kCells) * k / threads); };
     bool failed = false;
     RunParts(threads, [&](unsigned k) {
         try {
-            part(k);
+            auto& out = lists[k];
+            if (k == 0) out.push_back({});  // offset 0 stands for a cell not built
+            for (int cell = first(k); cell < first(k + 1); ++cell) cells[std::size_t(cell)] = BuildCell(cell, out);
         } catch (const std::bad_alloc&) {
             failed = true;  // only ever set to true; read after the join
         }
     });
     if (failed) throw std::bad_alloc();
-    std::vector<std::uint8_t> joined;
+    std::vector<Candidate> joined;
     std::size_t total = 0;
     for (auto& l : lists) total += l.size();
     joined.reserve(total);
     for (unsigned k = 0; k < threads; ++k) {
-        const int first = int(std::size_t(kCells) * k / threads), last = int(std::size_t(kCells) * (k + 1) / threads);
         const std::uint32_t offset = std::uint32_t(joined.size());
-        for (int cell = first; cell < last; ++cell) start[std::size_t(cell)] += offset;
+        for (int cell = first(k); cell < first(k + 1); ++cell)
+            if (!(cells[std::size_t(cell)] & kDirect)) cells[std::size_t(cell)] += offset;
         joined.insert(joined.end(), lists[k].begin(), lists[k].end());
     }
     m_lists = std::move(joined);
-    m_start = std::move(start);
-    m_length = std::move(length);
+    m_cells = std::move(cells);
 }
 
 // ---------------------------------------------------------------------------

@@ -20,9 +20,13 @@ namespace gdi::detail {
 // nearest (nor tie with it) anywhere in the cell, so the answer is exact.
 class NearestColourGrid {
 public:
-    static constexpr int kCellShift = 3;  // 8 levels per cell and axis
-    static constexpr int kCellsPerAxis = 256 >> kCellShift;
-    static constexpr int kCells = kCellsPerAxis * kCellsPerAxis * kCellsPerAxis;
+    // Two levels: coarse cells of 16 levels per axis are built from the whole
+    // set, the cells searched (4 levels per axis) from their coarse cell's
+    // candidates, which hold all of theirs.
+    static constexpr int kCoarseShift = 4;
+    static constexpr int kCoarseCells = 1 << (3 * (8 - kCoarseShift));
+    static constexpr int kCellShift = 2;
+    static constexpr int kCells = 1 << (3 * (8 - kCellShift));
 
     explicit NearestColourGrid(const ColourSet& set);
     // The slot of the nearest colour; builds the colour's cell on first use.
@@ -34,19 +38,35 @@ public:
     bool Empty() const { return m_count == 0; }
 
 private:
+    struct Candidate {
+        std::uint8_t r, g, b, slot;
+    };
+    template <int Shift>
     static int CellOf(DWORD rgb) {
-        return int((rgb >> (16 + kCellShift)) & 31) << 10 | int((rgb >> (8 + kCellShift)) & 31) << 5 |
-               int((rgb >> kCellShift) & 31);
+        constexpr int bits = 8 - Shift;
+        constexpr DWORD mask = (1u << bits) - 1;
+        return int((rgb >> (16 + Shift)) & mask) << (2 * bits) | int((rgb >> (8 + Shift)) & mask) << bits |
+               int((rgb >> Shift) & mask);
     }
-    // Appends the cell's candidates (indices into m_r/m_g/m_b) to out.
-    void Candidates(int cell, std::vector<std::uint8_t>& out) const;
-    int Search(const std::uint8_t* candidates, int n, DWORD rgb) const;
+    // Calls keep(i) for the colours among from[0..n) that can be the nearest
+    // somewhere in the cube of side 2^shift at lo, in the order of from.
+    template <class Keep>
+    void Select(const int lo[3], int shift, const std::uint8_t* from, int n, Keep keep) const;
+    void BuildCoarse(int coarse);
+    // A cell's record: its one slot (with kDirect), or where its count and
+    // candidates start in out.
+    std::uint32_t BuildCell(int cell, std::vector<Candidate>& out) const;
+    static constexpr std::uint32_t kDirect = 0x80000000u;
+    static constexpr std::uint32_t kUnbuilt = 0;
 
     int m_count = 0;  // distinct colours, first occurrence of each kept
     std::array<int, 256> m_r{}, m_g{}, m_b{}, m_slot{};
-    std::vector<std::uint8_t> m_lists;           // the cells' candidates, cell after cell as built
-    std::vector<std::uint32_t> m_start;          // per cell: offset in m_lists
-    std::vector<std::uint16_t> m_length;         // per cell: candidate count, 0 = not built yet
+    std::array<std::uint8_t, 256> m_all{};
+    std::vector<std::uint8_t> m_coarseLists;
+    std::vector<std::uint32_t> m_coarseStart;
+    std::vector<std::uint16_t> m_coarseLength;  // 0: not built yet
+    std::vector<Candidate> m_lists;     // entry 0 unused: offset 0 means not built
+    std::vector<std::uint32_t> m_cells;  // per cell its record, kUnbuilt at first
 };
 
 // Answers the nearest-colour questions of the display, keeping what it
