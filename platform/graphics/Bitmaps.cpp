@@ -225,6 +225,11 @@ BOOL CreateDIBitmapsFromColumns(HDC dc, const ColumnEntry* entries, std::size_t 
         if (run.last == std::size_t(e.width) && b.widthBytes != e.width)
             for (std::size_t y = 0; y < height; ++y) b.bits[y * std::size_t(b.widthBytes) + run.last] = 0;
     });
+    try {
+        display().objects.reserve(display().objects.size() + count);
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
     std::size_t added = 0;
     for (; added < count; ++added) {
         out[added] = addBitmap(std::move(made[added]));
