@@ -42,7 +42,9 @@ public:
 
     // The entry whose rectangle holds the point (strip coordinates), or -1.
     int EntryAt(POINT stripPoint) const;
-    // Scrolls, only if needed, so that the last entry shows (after a paste or an import).
+    // Scrolls, only if needed, so that the last entry shows: after a paste,
+    // and on an update notification with hint 0, which is the import's (other
+    // notifications pass a hint of their own).
     void ShowLastEntry();
 
     int m_nSelected = -1;

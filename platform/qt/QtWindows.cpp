@@ -116,10 +116,10 @@ protected:
         painter.drawImage(area.topLeft(), image);
     }
     // Views receive double-clicks: the second press of one arrives as
-    // WM_LBUTTONDBLCLK only, never as a press of its own. Qt also sends that
-    // press as an ordinary one first, so it is held back here, by Qt's own
-    // time and distance rule. Qt on xcb sends only the double-click, so that
-    // ends the hold: a third press is an ordinary one again.
+    // WM_LBUTTONDBLCLK only, never as a press of its own. Qt on xcb delivers
+    // press, release, double-click, release; where a press comes ahead of the
+    // double-click as well, it is held back here by Qt's own time and distance
+    // rule. The double-click ends the hold: a third press is an ordinary one.
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() != Qt::LeftButton) {
             m_pressArmed = false;
