@@ -24,11 +24,10 @@
 #include "platform/framework/ScrollView.h"
 #include "platform/framework/StatusBar.h"
 #include "platform/framework/View.h"
+#include "platform/qt/QtString.h"
 #include "platform/qt/QtViewInput.h"
 
 namespace {
-
-QString Q(const CString& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 UINT MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
     UINT flags = 0;
