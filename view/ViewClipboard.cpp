@@ -97,6 +97,7 @@ void CZEBkitView::OnEditPaste() {
     GetDocument()->AddBitmap(duplicate);
     m_nSelected = -1;
     UpdateScrollSizes();
+    ShowLastEntry();
     Invalidate(TRUE);
 }
 
