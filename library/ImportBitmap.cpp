@@ -129,18 +129,14 @@ BOOL ImportBitmapFile(CZEBkitDoc& doc, const CString& path) {
         CForegroundPalette selected(dc, doc.GetLibraryPalette());
         bitmap = Convert(dc, image, path);
     }
-    auto entry = std::make_unique<gdi::CBitmap>();
-    entry->Attach(bitmap);
-    doc.m_bitmaps.Add(entry.get());
-    entry.release();
-
-    doc.SetModifiedFlag(TRUE);
+    doc.AddBitmap(bitmap);  // marks the document modified
     doc.UpdateAllViews(nullptr);
     InvalidateMainWindow();
     return TRUE;
 }
 
 void CZEBkitDoc::OnFileImportBitmap() {
+    if (ReportIfFull()) return;
     FileDialogRequest request;
     request.open = true;
     request.title = "Open";
@@ -153,16 +149,21 @@ void CZEBkitDoc::OnFileImportBitmap() {
     const FileDialogResult chosen = AfxFileDialog(request);
     if (!chosen.ok) return;
 
-    // Each file is an import of its own: a failure is reported and the next
-    // file still goes in.
+    // Each file is an import of its own, and one step of the undo history: a
+    // failure is reported and the next file still goes in.
     for (const CString& path : chosen.paths) {
+        if (ReportIfFull()) break;
+        const bool hadPalette = GetLibraryPalette() != nullptr;
         try {
             CWaitCursor wait;  // gone again before a failure is reported
+            UndoableEdit edit(*this);
             ImportBitmapFile(*this, path);
         } catch (const CException& e) {
             AfxMessageBox(e.GetErrorMessage(), IconFor(e));
         } catch (const std::bad_alloc&) {
             AfxMessageBox(CMemoryException().GetErrorMessage(), MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
         }
+        // The palette stays through undo, so the file's state is out of reach.
+        if (!hadPalette && GetLibraryPalette()) m_history.ForgetSaved();
     }
 }

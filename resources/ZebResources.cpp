@@ -25,6 +25,7 @@ MenuResource MainMenu() {
                         Separator(),
                         Item("E&xit", ID_APP_EXIT)}),
         Popup("&Edit", {Item("&Undo\tCtrl+Z", ID_EDIT_UNDO),
+                        Item("&Redo\tCtrl+Y", ID_EDIT_REDO),
                         Separator(),
                         Item("Cu&t\tCtrl+X", ID_EDIT_CUT),
                         Item("&Copy\tCtrl+C", ID_EDIT_COPY),
@@ -49,7 +50,9 @@ AcceleratorTable MainAccelerators() {
         {VK_F6, plain, ID_NEXT_PANE},
         {VK_F6, BYTE(plain | FSHIFT), ID_PREV_PANE},
         {'X', ctrl, ID_EDIT_CUT},
+        {'Y', ctrl, ID_EDIT_REDO},
         {'Z', ctrl, ID_EDIT_UNDO},
+        {'Z', BYTE(ctrl | FSHIFT), ID_EDIT_REDO},
     };
 }
 
@@ -66,6 +69,7 @@ std::map<UINT, CString> Strings() {
         {ID_FILE_SAVE, "Save the active document\nSave"},
         {ID_FILE_SAVE_AS, "Save the active document with a new name\nSave As"},
         {ID_EDIT_UNDO, "Undo the last action\nUndo"},
+        {ID_EDIT_REDO, "Redo the previously undone action\nRedo"},
         {ID_EDIT_CUT, "Cut the selection and put it on the Clipboard\nCut"},
         {ID_EDIT_COPY, "Copy the selection and put it on the Clipboard\nCopy"},
         {ID_EDIT_PASTE, "Insert Clipboard contents\nPaste"},

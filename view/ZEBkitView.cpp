@@ -55,7 +55,8 @@ void CZEBkitView::OnInitialUpdate() {
 }
 
 void CZEBkitView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
-    if (m_nSelected > GetDocument()->m_bitmaps.GetSize() - 1) m_nSelected = -1;
+    if (m_nSelected > GetDocument()->m_bitmaps.GetSize() - 1 || hint == CZEBkitDoc::kHintHistoryStep)
+        m_nSelected = -1;
     UpdateScrollSizes();
     // The plain notification comes from an import, which appends an entry.
     if (hint == 0 && !m_bInInitialUpdate) ShowLastEntry();
@@ -135,6 +136,7 @@ void CZEBkitView::OnLButtonDown(UINT flags, POINT point) {
             m_nSelected = hit;
         } else {
             // The move's answer does not matter: the selection ends either way.
+            CZEBkitDoc::UndoableEdit edit(*GetDocument());
             GetDocument()->MoveBitmap(m_nSelected, hit);
             m_nSelected = -1;
         }
@@ -148,6 +150,7 @@ void CZEBkitView::OnKeyDown(UINT key, UINT repeatCount, UINT flags) {
     (void)flags;
     // Shift and Ctrl are not looked at. Once the entry is gone the selection
     // is -1, so the repeats of a held key remove nothing more.
+    CZEBkitDoc::UndoableEdit edit(*GetDocument());
     if (key == VK_DELETE && m_nSelected >= 0 && GetDocument()->RemoveBitmap(m_nSelected)) {
         m_nSelected = -1;
         UpdateScrollSizes();
