@@ -1,5 +1,6 @@
 #include "library/ImportBitmap.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <new>
@@ -9,6 +10,7 @@
 #include "library/BmpReader.h"
 #include "library/DisplayContext.h"
 #include "library/ZEBkitDoc.h"
+#include "platform/framework/PngReader.h"
 #include "platform/framework/ClientDC.h"
 #include "platform/framework/File.h"
 #include "platform/framework/Prompt.h"
@@ -47,9 +49,39 @@ FileBytes ReadWholeFile(CFile& file) {
     return bytes;
 }
 
-bmp::DecodedBitmap Decode(std::span<const std::uint8_t> bytes) {
+// A PNG in the shape a bitmap file decodes to: indices in 8-bit DIB rows
+// with the PLTE as colour table, or true colour.
+bmp::DecodedBitmap FromPng(png::DecodedPng&& png) {
+    bmp::DecodedBitmap image;
+    image.width = int(png.width);
+    image.height = int(png.height);
+    if (png.indexed) {
+        for (std::size_t k = 0; k + 2 < png.palette.size(); k += 3)
+            image.colours.push_back({png.palette[k], png.palette[k + 1], png.palette[k + 2]});
+        image.stride = (std::size_t(png.width) + 3) & ~std::size_t(3);
+        image.indices.assign(image.stride * png.height, 0);
+        for (std::size_t y = 0; y < png.height; ++y)
+            std::copy_n(png.indices.data() + y * png.width, png.width, image.indices.data() + y * image.stride);
+        image.rows = image.indices;
+    } else {
+        image.trueColour = true;
+        image.rgb.resize(std::size_t(png.width) * png.height);
+        const std::uint8_t* in = png.rgb.data();
+        for (std::uint32_t& pixel : image.rgb) {
+            pixel = (std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | in[2];
+            in += 3;
+        }
+    }
+    return image;
+}
+
+// Recognised by content, not by name: a PNG signature, else a bitmap file.
+bmp::DecodedBitmap Decode(std::span<const std::uint8_t> bytes, const CString& path) {
     try {
+        if (png::HasPngSignature(bytes)) return FromPng(png::DecodePng(bytes));
         return bmp::DecodeBmp(bytes);
+    } catch (const png::PngFormatError&) {
+        throw CFormatException(path);
     } catch (const bmp::BmpFormatError&) {
         throw CFormatException();
     } catch (const std::bad_alloc&) {
@@ -122,7 +154,7 @@ BOOL ImportBitmapFile(CZEBkitDoc& doc, const CString& path) {
     CFileException error(CFileException::none, 0, path);
     if (!file.Open(path, CFile::modeRead | CFile::shareExclusive, &error)) throw error;
     const FileBytes bytes = ReadWholeFile(file);
-    const bmp::DecodedBitmap image = Decode(bytes.Span());  // may point into bytes
+    const bmp::DecodedBitmap image = Decode(bytes.Span(), path);  // may point into bytes
 
     CMainWindowDC dc;
     if (!doc.GetLibraryPalette() && !CreateLibraryPalette(doc, dc, image)) return FALSE;
