@@ -10,7 +10,7 @@
 #include "library/BmpReader.h"
 #include "library/DisplayContext.h"
 #include "library/ZEBkitDoc.h"
-#include "platform/framework/PngReader.h"
+#include "platform/desktop/PngReader.h"
 #include "platform/framework/ClientDC.h"
 #include "platform/framework/File.h"
 #include "platform/framework/Prompt.h"

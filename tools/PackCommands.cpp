@@ -15,7 +15,7 @@
 #include "library/ImportBitmap.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/File.h"
-#include "platform/framework/PngWriter.h"
+#include "platform/desktop/PngWriter.h"
 #include "tools/Commands.h"
 #include "tools/ToolSupport.h"
 

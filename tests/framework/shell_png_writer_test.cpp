@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/framework/PngWriter.h"
+#include "platform/desktop/PngWriter.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "library/ImportBitmap.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/Exceptions.h"
-#include "platform/framework/PngReader.h"
-#include "platform/framework/PngWriter.h"
+#include "platform/desktop/PngReader.h"
+#include "platform/desktop/PngWriter.h"
 #include "tests/framework/TempDir.h"
 #include "tests/hardening/HeapMeter.h"
 

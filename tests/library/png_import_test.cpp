@@ -9,7 +9,7 @@
 
 #include "library/ImportBitmap.h"
 #include "library/ZEBkitDoc.h"
-#include "platform/framework/PngReader.h"
+#include "platform/desktop/PngReader.h"
 #include "tests/library/LibraryFixture.h"
 
 using libtest::PixelsOf;

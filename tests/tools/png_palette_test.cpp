@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/framework/PngReader.h"
+#include "platform/desktop/PngReader.h"
 #include "tests/tools/ZebtoolFixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/framework/UserFiles.h"
+#include "platform/desktop/UserFiles.h"
 
 #include <fcntl.h>
 #include <pwd.h>

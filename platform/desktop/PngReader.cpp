@@ -1,4 +1,4 @@
-#include "platform/framework/PngReader.h"
+#include "platform/desktop/PngReader.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "platform/framework/PngWriter.h"
+#include "platform/desktop/PngWriter.h"
 
 #include <algorithm>
 #include <array>
