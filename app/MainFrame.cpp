@@ -2,7 +2,10 @@
 
 #include <iterator>
 
+#include "library/ImportBitmap.h"
+#include "library/ZEBkitDoc.h"
 #include "platform/framework/CommandIds.h"
+#include "platform/framework/WinApp.h"
 #include "platform/framework/View.h"
 
 namespace {
@@ -20,6 +23,7 @@ const CRuntimeClass* CMainFrame::GetThisClass() { return DynamicClass<CMainFrame
 
 const MessageMap CMainFrame::messageMap{&CFrameWnd::messageMap, {
     OnWmCreate(&CMainFrame::OnCreate),
+    OnWmDropFiles(&CMainFrame::OnDropFiles),
 }};
 
 CMainFrame::CMainFrame() = default;
@@ -32,4 +36,17 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
     if (!m_wndStatusBar.Create(this, kStatusBarStyle, AFX_IDW_STATUS_BAR)) return -1;
     if (!m_wndStatusBar.SetIndicators(indicators, int(std::size(indicators)))) return -1;
     return 0;
+}
+
+void CMainFrame::OnDropFiles(HDROP drop) {
+    SetForegroundWindow();
+    const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr);
+    for (UINT i = 0; i < count; ++i) {
+        CString path;
+        DragQueryFile(drop, i, &path);
+        // The library open at this moment: an earlier file of the drop may have opened another.
+        auto* doc = dynamic_cast<CZEBkitDoc*>(GetActiveDocument());
+        if (doc && IsImageFile(path)) ImportBitmapFileReported(*doc, path);
+        else if (CWinApp* app = AfxGetApp()) app->OpenDocumentFile(path);
+    }
 }

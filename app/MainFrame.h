@@ -16,6 +16,9 @@ public:
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     int OnCreate(CREATESTRUCT* cs);
+    // Dropped images are imported into the open library, in the order dropped;
+    // other files open as libraries.
+    void OnDropFiles(HDROP drop);
 
     CStatusBar m_wndStatusBar;
 };

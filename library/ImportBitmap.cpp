@@ -190,14 +190,30 @@ void CZEBkitDoc::OnFileImportBitmap() {
 
     // Each file is an import of its own: a failure is reported and the next
     // file still goes in.
-    for (const CString& path : chosen.paths) {
-        try {
-            CWaitCursor wait;  // gone again before a failure is reported
-            ImportBitmapFile(*this, path);
-        } catch (const CException& e) {
-            AfxMessageBox(e.GetErrorMessage(), IconFor(e));
-        } catch (const std::bad_alloc&) {
-            AfxMessageBox(CMemoryException().GetErrorMessage(), MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
-        }
+    for (const CString& path : chosen.paths) ImportBitmapFileReported(*this, path);
+}
+
+void ImportBitmapFileReported(CZEBkitDoc& doc, const CString& path) {
+    try {
+        CWaitCursor wait;  // gone again before a failure is reported
+        ImportBitmapFile(doc, path);
+    } catch (const CException& e) {
+        AfxMessageBox(e.GetErrorMessage(), IconFor(e));
+    } catch (const std::bad_alloc&) {
+        AfxMessageBox(CMemoryException().GetErrorMessage(), MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
     }
+}
+
+bool IsImageFile(const CString& path) {
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return false;
+    std::uint8_t head[8] = {};
+    UINT got = 0;
+    try {
+        got = file.Read(head, sizeof head);
+    } catch (const CException&) {
+        return false;
+    }
+    const std::span<const std::uint8_t> bytes(head, got);
+    return png::HasPngSignature(bytes) || (got >= 2 && head[0] == 'B' && head[1] == 'M');
 }
