@@ -6,6 +6,7 @@
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/WinApp.h"
+#include "resources/Resource.h"
 #include "platform/framework/View.h"
 
 namespace {
@@ -24,6 +25,8 @@ const CRuntimeClass* CMainFrame::GetThisClass() { return DynamicClass<CMainFrame
 const MessageMap CMainFrame::messageMap{&CFrameWnd::messageMap, {
     OnWmCreate(&CMainFrame::OnCreate),
     OnWmDropFiles(&CMainFrame::OnDropFiles),
+    OnCommand(ID_VIEW_PALETTE, &CMainFrame::OnViewPalette),
+    OnUpdateCommand(ID_VIEW_PALETTE, &CMainFrame::OnUpdateViewPalette),
 }};
 
 CMainFrame::CMainFrame() = default;
@@ -50,3 +53,7 @@ void CMainFrame::OnDropFiles(HDROP drop) {
         else if (CWinApp* app = AfxGetApp()) app->OpenDocumentFile(path);
     }
 }
+
+void CMainFrame::OnViewPalette() { m_paletteWindow.Toggle(); }
+
+void CMainFrame::OnUpdateViewPalette(CCmdUI* ui) { ui->SetCheck(m_paletteWindow.IsVisible() ? 1 : 0); }
