@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,6 +19,13 @@ namespace {
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 // Text, colour profiles and other chunks we do not use stay small.
 constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
+// No block libpng needs for an image within our bounds (a row, zlib's
+// window) comes near this; a larger request comes from a lying file.
+constexpr png_alloc_size_t kMaxLibpngBlock = 16u << 20;
+// Ancillary chunks that nothing here uses: skipped unread, so that a huge
+// one costs no memory. tRNS stays: it says which pixels are transparent.
+constexpr png_byte kIgnoredChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
+                                       "sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
 
 // Plain data, reached from libpng's callbacks.
 struct ReadState {
@@ -47,6 +55,9 @@ void OnError(png_structp png, png_const_charp message) {
 }
 
 void OnWarning(png_structp, png_const_charp) {}
+
+png_voidp OnMalloc(png_structp, png_alloc_size_t size) { return size > kMaxLibpngBlock ? nullptr : std::malloc(size); }
+void OnFree(png_structp, png_voidp block) { std::free(block); }
 
 void OnRead(png_structp png, png_bytep out, std::size_t count) {
     auto* state = static_cast<ReadState*>(png_get_io_ptr(png));
@@ -98,7 +109,7 @@ bool ReadPixels(png_structp png, png_bytepp rows) {
 class ReadStruct {
 public:
     explicit ReadStruct(ReadState& state) {
-        m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
+        m_png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning, nullptr, OnMalloc, OnFree);
         if (!m_png) throw std::bad_alloc();
         m_info = png_create_info_struct(m_png);
         if (!m_info) {
@@ -108,6 +119,7 @@ public:
         png_set_read_fn(m_png, &state, OnRead);
         png_set_user_limits(m_png, kMaxReadSide, kMaxReadSide);
         png_set_chunk_malloc_max(m_png, kMaxChunkBytes);
+        png_set_keep_unknown_chunks(m_png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks, int(sizeof kIgnoredChunks / 5));
     }
     ~ReadStruct() { png_destroy_read_struct(&m_png, &m_info, nullptr); }
     ReadStruct(const ReadStruct&) = delete;

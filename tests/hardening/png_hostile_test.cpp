@@ -14,7 +14,18 @@
 #include "platform/desktop/PngReader.h"
 #include "platform/desktop/PngWriter.h"
 #include "tests/framework/TempDir.h"
+#include "tests/hardening/Child.h"
 #include "tests/hardening/HeapMeter.h"
+
+#include <sys/resource.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEB_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEB_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -92,6 +103,11 @@ std::vector<std::pair<std::string, Bytes>> HostileFiles() {
     files.emplace_back("one row of two", MakePng(4, 2, 8, 0, {0, 1, 2, 3, 4}));
     files.emplace_back("unknown filter", MakePng(2, 1, 8, 0, {9, 1, 2}));
     files.emplace_back("bad colour type", MakePng(2, 1, 8, 5, {0, 1, 2}));
+    // A text chunk that claims 750 MB and holds a few bytes.
+    const Bytes base = SoundIndexed();
+    Bytes text(base.begin(), base.begin() + 33);
+    text.insert(text.end(), {0x2C, 0xE3, 0x95, 0xB0, 'z', 'T', 'X', 't', 'a', 0, 0, 0x78, 0x9C});
+    files.emplace_back("zTXt claiming 750 MB", text);
     const Bytes sound = SoundIndexed();
     for (std::size_t length : {8ul, 20ul, 33ul, 40ul, sound.size() - 13, sound.size() - 1})
         files.emplace_back("cut to " + std::to_string(length) + " bytes",
@@ -114,6 +130,35 @@ TEST(PngHostile, EachIsRefusedInLittleMemory) {
         EXPECT_THROW(png::DecodePng(bytes), png::PngFormatError);
         EXPECT_LT(meter.Peak(), 64u * 1024) << "bytes taken";
     }
+}
+
+// The same files under a real address-space limit, in a child: libpng's own
+// memory counts there too. Address sanitizer builds reserve terabytes of
+// shadow memory, so there the meter above stands alone.
+TEST(PngHostile, EachIsRefusedUnderAnAddressSpaceLimit) {
+#ifdef ZEB_ASAN
+    GTEST_SKIP() << "address space limits do not apply under AddressSanitizer";
+#else
+    const auto files = HostileFiles();
+    const std::string report = child::Run([&](child::Report& r) {
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + 64 * 1024 * 1024;
+        const rlimit as{limit, limit};
+        r.Expect(::setrlimit(RLIMIT_AS, &as) == 0, "setrlimit");
+        for (const auto& [name, bytes] : files) {
+            try {
+                png::DecodePng(bytes);
+                r.Expect(false, name + ": decoded");
+            } catch (const png::PngFormatError&) {
+            } catch (const std::bad_alloc&) {
+                r.Expect(false, name + ": out of memory");
+            }
+        }
+    });
+    EXPECT_EQ(report, "");
+#endif
 }
 
 // Every prefix of a real file, and every single damaged byte, is either read
