@@ -41,12 +41,8 @@ FileBytes ReadWholeFile(CFile& file) {
         }
     } catch (const std::bad_alloc&) {
         AfxThrowMemoryException();
-    } catch (CFileException& e) {
-        // A failure at the device names no file.
-        e.m_strFileName.clear();
-        throw;
     }
-    return bytes;
+    return bytes;  // a failed read raises the file error, naming the file
 }
 
 // A PNG in the shape a bitmap file decodes to: indices in 8-bit DIB rows
@@ -83,7 +79,7 @@ bmp::DecodedBitmap Decode(std::span<const std::uint8_t> bytes, const CString& pa
     } catch (const png::PngFormatError&) {
         throw CFormatException(path);
     } catch (const bmp::BmpFormatError&) {
-        throw CFormatException();
+        throw CFormatException(path);
     } catch (const std::bad_alloc&) {
         AfxThrowMemoryException();
     }
@@ -93,7 +89,8 @@ bmp::DecodedBitmap Decode(std::span<const std::uint8_t> bytes, const CString& pa
 // palette, so there is none to create and nothing is imported.
 bool CreateLibraryPalette(CZEBkitDoc& doc, CMainWindowDC& dc, const bmp::DecodedBitmap& image) {
     if ((dc.GetDeviceCaps(gdi::RASTERCAPS) & gdi::RC_PALETTE) == 0) return false;
-    if (image.trueColour || image.colours.size() > 256) {
+    // A true-colour file without a table, or a table too long: the halftone palette.
+    if (image.colours.empty() || image.colours.size() > 256) {
         doc.m_palette.CreateHalftonePalette(&dc);
     } else {
         gdi::LOGPALETTE description;
@@ -110,7 +107,7 @@ bool CreateLibraryPalette(CZEBkitDoc& doc, CMainWindowDC& dc, const bmp::Decoded
 // The device bitmap of the decoded pixels, mapped onto the palette realised
 // in dc: an 8-bit DIB whose 256-entry table is the file's colours followed by
 // zeros, or a 32-bit DIB.
-gdi::HBITMAP Convert(CMainWindowDC& dc, const bmp::DecodedBitmap& image) {
+gdi::HBITMAP Convert(CMainWindowDC& dc, const bmp::DecodedBitmap& image, const CString& path) {
     auto info = std::make_unique<gdi::BITMAPINFO>();
     gdi::BITMAPINFOHEADER& header = info->bmiHeader;
     header.biSize = 40;
@@ -132,7 +129,7 @@ gdi::HBITMAP Convert(CMainWindowDC& dc, const bmp::DecodedBitmap& image) {
         bits = image.rows.data();
     }
     gdi::HBITMAP bitmap = gdi::CreateDIBitmap(dc, &header, gdi::CBM_INIT, bits, info.get(), gdi::DIB_RGB_COLORS);
-    if (!bitmap) throw CFormatException();
+    if (!bitmap) throw CFormatException(path);
     return bitmap;
 }
 
@@ -162,7 +159,7 @@ BOOL ImportBitmapFile(CZEBkitDoc& doc, const CString& path) {
     gdi::HBITMAP bitmap;
     {
         CForegroundPalette selected(dc, doc.GetLibraryPalette());
-        bitmap = Convert(dc, image);
+        bitmap = Convert(dc, image, path);
     }
     auto entry = std::make_unique<gdi::CBitmap>();
     entry->Attach(bitmap);

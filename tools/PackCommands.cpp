@@ -1,6 +1,7 @@
 // zebtool pack OUT.zeb IN.bmp...: imports bitmap files into a new library and
-// saves it. zebtool unpack [--png] IN.zeb DIR: writes every entry as an 8-bit
-// bitmap file, or an indexed PNG, named by its index (0000.bmp, 0001.bmp, ...).
+// saves it, only when every one of them imports. zebtool unpack [--png] IN.zeb
+// DIR: writes every entry as an 8-bit bitmap file, or an indexed PNG, named by
+// its index (0000.bmp, 0001.bmp, ...).
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -91,11 +92,17 @@ int RunPack(int argc, char** argv) {
             ++failures;
         }
     }
+    // All or nothing: a library missing some of its inputs is not written.
+    if (failures > 0) {
+        Failed(out, "not written: " + std::to_string(failures) + (failures == 1 ? " input" : " inputs") + " failed");
+        doc.DeleteContents();
+        return kExitFailed;
+    }
     // The save sequence reports its own failures.
     const bool saved = doc.OnSaveDocument(out);
     if (saved) std::printf("%s: %d entries\n", out.c_str(), int(doc.m_bitmaps.GetSize()));
     doc.DeleteContents();
-    return saved && failures == 0 ? kExitOk : kExitFailed;
+    return saved ? kExitOk : kExitFailed;
 }
 
 int RunUnpack(int argc, char** argv) {
