@@ -1,4 +1,4 @@
-// zebtool pack OUT.zeb IN.bmp...: imports bitmap files into a new library and
+// zebtool pack OUT.zeb IMAGE...: imports bitmap and PNG files into a new library and
 // saves it, only when every one of them imports. zebtool unpack [--png] IN.zeb
 // DIR: writes every entry as an 8-bit bitmap file, or an indexed PNG, named by
 // its index (0000.bmp, 0001.bmp, ...).
@@ -67,7 +67,7 @@ void UnpackEntry(gdi::HBITMAP bitmap, const std::array<bmp::Rgb, 256>& colours, 
 }  // namespace
 
 int RunPack(int argc, char** argv) {
-    if (argc < 3) return UsageError("pack OUT BMP...");
+    if (argc < 3) return UsageError("pack OUT IMAGE...");
     const std::string out = argv[1];
     CZEBkitDoc doc;
     if (!doc.OnNewDocument()) return kExitFailed;
