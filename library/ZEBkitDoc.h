@@ -90,6 +90,9 @@ public:
     // TRUE, after telling the user, when the library holds as many entries as
     // its file can: a paste or an import then adds nothing.
     BOOL ReportIfFull();
+    // After a change that undo cannot take back (a first import's palette):
+    // no state of the history is the saved one any more.
+    void ForgetSavedState() { m_history.ForgetSaved(); }
 
     CArray<gdi::CBitmap*, gdi::CBitmap*> m_bitmaps;
     gdi::CPalette m_palette;

@@ -30,7 +30,8 @@ MenuResource MainMenu() {
                         Item("Cu&t\tCtrl+X", ID_EDIT_CUT),
                         Item("&Copy\tCtrl+C", ID_EDIT_COPY),
                         Item("&Paste\tCtrl+V", ID_EDIT_PASTE)}),
-        Popup("&View", {Item("&Status Bar", ID_VIEW_STATUS_BAR)}),
+        Popup("&View", {Item("&Status Bar", ID_VIEW_STATUS_BAR),
+                        Item("&Palette", ID_VIEW_PALETTE)}),
         Popup("&Help", {Item("&About ZEBedit...", ID_APP_ABOUT)}),
     }};
 }
@@ -74,6 +75,7 @@ std::map<UINT, CString> Strings() {
         {ID_EDIT_COPY, "Copy the selection and put it on the Clipboard\nCopy"},
         {ID_EDIT_PASTE, "Insert Clipboard contents\nPaste"},
         {ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle StatusBar"},
+        {ID_VIEW_PALETTE, "Show or hide the library palette\nToggle Palette"},
         {ID_APP_ABOUT, "Display program information, version number and copyright\nAbout"},
         {ID_APP_EXIT, "Quit the application; prompts to save documents\nExit"},
         {ID_INDICATOR_CAPS, "CAP"},

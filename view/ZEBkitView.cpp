@@ -77,6 +77,21 @@ void CZEBkitView::UpdateScrollSizes() {
     SetScrollSizes(MM_TEXT, GetDocument()->GetLibraryExtent(kSpacing, kSpacing));
 }
 
+std::vector<gdi::RECT> CZEBkitView::GetPrintPieces() {
+    const CZEBkitDoc& doc = *GetDocument();
+    std::vector<gdi::RECT> pieces;
+    pieces.reserve(std::size_t(doc.m_bitmaps.GetSize()));
+    std::int64_t x = kSpacing;
+    for (std::ptrdiff_t k = 0; k < doc.m_bitmaps.GetSize(); ++k) {
+        const gdi::SIZE size = EntrySize(doc, k);
+        // Beyond what drawing coordinates reach, entries cannot be drawn either.
+        if (x + size.cx > std::numeric_limits<gdi::LONG>::max()) break;
+        pieces.push_back({gdi::LONG(x), kSpacing, gdi::LONG(x + size.cx), kSpacing + size.cy});
+        x += size.cx + kSpacing;
+    }
+    return pieces;
+}
+
 void CZEBkitView::OnDraw(gdi::CDC* dc) {
     CZEBkitDoc* doc = GetDocument();
     gdi::CPalette* palette = doc->GetLibraryPalette();

@@ -43,7 +43,7 @@ const std::vector<PopupRows>& ExpectedMenu() {
           {"Cu&t\tCtrl+X", ID_EDIT_CUT, false},
           {"&Copy\tCtrl+C", ID_EDIT_COPY, false},
           {"&Paste\tCtrl+V", ID_EDIT_PASTE, false}}},
-        {"&View", {{"&Status Bar", ID_VIEW_STATUS_BAR, false}}},
+        {"&View", {{"&Status Bar", ID_VIEW_STATUS_BAR, false}, {"&Palette", ID_VIEW_PALETTE, false}}},
         {"&Help", {{"&About ZEBedit...", ID_APP_ABOUT, false}}},
     };
     return menu;
