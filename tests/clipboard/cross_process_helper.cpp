@@ -1,5 +1,5 @@
 // The second editor process of the cross-process tests (CrossProcess.h).
-#include "CrossProcess.h"
+#include "tests/clipboard/cross_process.h"
 
 #include <QApplication>
 #include <QFile>
@@ -11,18 +11,18 @@
 #include <string>
 #include <unistd.h>
 
-#include "ClipboardSupport.h"
+#include "tests/support/fake_clipboard.h"
 #include "platform/framework/CommandIds.h"
 #include "platform/qt/QtClipboard.h"
-#include "tests/gui/editor_fixture.h"
+#include "tests/support/strip_view.h"
 
 namespace {
 
 BOOL RunCommand(CZEBkitView& view, UINT id) { return view.OnCmdMsg(id, CN_COMMAND, nullptr); }
 
 int Copy(QApplication& app, int depth, int width, int height, int seed) {
-    editor_test::Strip strip({});
-    strip.doc.AddBitmap(clip_test::MakeBitmap(width, height, depth, seed));
+    zebtest::Strip strip({});
+    strip.doc.AddBitmap(zebtest::MakeBitmap(width, height, depth, seed));
     strip.view.m_nSelected = 0;
     if (!RunCommand(strip.view, ID_EDIT_COPY) || !IsClipboardFormatAvailable(CF_BITMAP)) return 2;
     std::printf("ready\n");
@@ -40,7 +40,7 @@ int Copy(QApplication& app, int depth, int width, int height, int seed) {
 }
 
 int Paste(const char* path) {
-    editor_test::Strip strip({});
+    zebtest::Strip strip({});
     if (!IsClipboardFormatAvailable(CF_BITMAP)) return 3;
     RunCommand(strip.view, ID_EDIT_PASTE);
     if (strip.doc.m_bitmaps.GetSize() != 1) return 4;

@@ -15,10 +15,10 @@
 
 #include <memory>
 
-#include "ClipboardSupport.h"
-#include "CrossProcess.h"
+#include "tests/support/fake_clipboard.h"
+#include "tests/clipboard/cross_process.h"
 
-using namespace clip_test;
+using namespace zebtest;
 
 namespace {
 

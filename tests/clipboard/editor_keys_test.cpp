@@ -3,14 +3,14 @@
 // whose enabling says no.
 #include <gtest/gtest.h>
 
-#include "ClipboardSupport.h"
+#include "tests/support/fake_clipboard.h"
 #include "app/ZEBkitApp.h"
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/FrameWnd.h"
-#include "tests/gui/editor_fixture.h"
+#include "tests/support/strip_view.h"
 #include "view/ZEBkitView.h"
 
-using namespace clip_test;
+using namespace zebtest;
 
 namespace {
 
@@ -25,7 +25,7 @@ protected:
         ASSERT_TRUE(Frame() && View());
         ClearClipboard();
         Doc()->DeleteContents();
-        for (gdi::BYTE tag : {1, 2, 3}) Doc()->AddBitmap(editor_test::MakeEntry(8 + tag, 5, tag));
+        for (gdi::BYTE tag : {1, 2, 3}) Doc()->AddBitmap(zebtest::MakeSolidEntry(8 + tag, 5, tag));
         Doc()->SetModifiedFlag(FALSE);
         View()->m_nSelected = -1;
     }
@@ -46,7 +46,7 @@ TEST_F(EditorKeys, WithoutSelectionCutAndCopyAreDisabledAndDoNothing) {
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_EDIT_COPY));
     Ctrl('X');
     Ctrl('C');
-    EXPECT_EQ(editor_test::Order(*Doc()), "ABC");
+    EXPECT_EQ(zebtest::Order(*Doc()), "ABC");
     EXPECT_FALSE(Doc()->IsModified());
     EXPECT_EQ(ClipboardWidth(), 30) << "the clipboard was not touched";
 }
@@ -54,7 +54,7 @@ TEST_F(EditorKeys, WithoutSelectionCutAndCopyAreDisabledAndDoNothing) {
 TEST_F(EditorKeys, WithoutBitmapPasteIsDisabledAndDoesNothing) {
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_EDIT_PASTE));
     Ctrl('V');
-    EXPECT_EQ(editor_test::Order(*Doc()), "ABC");
+    EXPECT_EQ(zebtest::Order(*Doc()), "ABC");
     EXPECT_FALSE(Doc()->IsModified());
 }
 
@@ -62,17 +62,17 @@ TEST_F(EditorKeys, CutThenPasteMovesTheEntryToTheEnd) {
     View()->m_nSelected = 0;
     EXPECT_TRUE(Frame()->IsCommandEnabled(ID_EDIT_CUT));
     Ctrl('X');
-    EXPECT_EQ(editor_test::Order(*Doc()), "BC");
+    EXPECT_EQ(zebtest::Order(*Doc()), "BC");
     EXPECT_EQ(View()->m_nSelected, -1);
     EXPECT_TRUE(Frame()->IsCommandEnabled(ID_EDIT_PASTE));
     Ctrl('V');
-    EXPECT_EQ(editor_test::Order(*Doc()), "BCA");
+    EXPECT_EQ(zebtest::Order(*Doc()), "BCA");
 
     View()->m_nSelected = 1;
     Ctrl('C');
     EXPECT_EQ(View()->m_nSelected, 1);
     Ctrl('V');
-    EXPECT_EQ(editor_test::Order(*Doc()), "BCAC");
+    EXPECT_EQ(zebtest::Order(*Doc()), "BCAC");
 }
 
 }  // namespace

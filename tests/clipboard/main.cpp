@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "CrossProcess.h"
+#include "tests/clipboard/cross_process.h"
 #include "platform/qt/QtClipboard.h"
 
 int main(int argc, char** argv) {

@@ -11,13 +11,13 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 
-#include "ClipboardSupport.h"
+#include "tests/support/fake_clipboard.h"
 #include "platform/framework/CommandIds.h"
-#include "tests/gui/editor_fixture.h"
+#include "tests/support/strip_view.h"
 
-using namespace clip_test;
-using editor_test::Strip;
-using editor_test::Surface;
+using namespace zebtest;
+using zebtest::Strip;
+using zebtest::Surface;
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <QImage>
 #include <QMimeData>
 
-#include "ClipboardSupport.h"
+#include "tests/support/fake_clipboard.h"
 #include "platform/desktop/PngWriter.h"
 #include "platform/qt/QtClipboard.h"
 
-using namespace clip_test;
+using namespace zebtest;
 
 namespace {
 

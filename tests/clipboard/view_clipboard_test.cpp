@@ -8,14 +8,14 @@
 #include <QImage>
 #include <QMimeData>
 
-#include "ClipboardSupport.h"
+#include "tests/support/fake_clipboard.h"
 #include "platform/framework/CommandIds.h"
-#include "tests/gui/editor_fixture.h"
+#include "tests/support/strip_view.h"
 
-using namespace clip_test;
-using editor_test::ABC;
-using editor_test::Order;
-using editor_test::Strip;
+using namespace zebtest;
+using zebtest::ABC;
+using zebtest::Order;
+using zebtest::Strip;
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "platform/desktop/ProfileStore.h"
 #include "platform/desktop/UserFiles.h"
 #include "platform/framework/File.h"
-#include "tests/hardening/Child.h"
-#include "tests/tools/ZebtoolFixture.h"
+#include "tests/hardening/child_process.h"
+#include "tests/support/zebtool_run.h"
 
 namespace fs = std::filesystem;
 
@@ -59,8 +59,8 @@ protected:
     std::vector<int> m_sockets;
 };
 
-libtest::Bytes SmallLibrary() {
-    return libtest::FileBuilder().Header().Word(1).Entry(3, 2, libtest::FileBuilder::PatternColumns(3, 2)).bytes;
+zebtest::Bytes SmallLibrary() {
+    return zebtest::FileBuilder().Header().Word(1).Entry(3, 2, zebtest::FileBuilder::PatternColumns(3, 2)).bytes;
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ TEST_F(FilesTest, OnlyRegularFilesOpenAndNothingBlocks) {
                                             m_dir.string()};
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
-        const std::string report = child::Run([&](child::Report& r) {
+        const std::string report = zebtest::child::Run([&](zebtest::child::Report& r) {
             ::alarm(5);
             for (UINT share : {UINT(CFile::shareDenyWrite), UINT(CFile::shareExclusive)}) {
                 CFile file;
@@ -89,7 +89,7 @@ TEST_F(FilesTest, OnlyRegularFilesOpenAndNothingBlocks) {
 // A settings file that is a FIFO counts as missing, at once.
 TEST_F(FilesTest, SettingsFileThatIsAFifoIsAbsent) {
     const std::string fifo = Fifo("settings.ini");
-    const std::string report = child::Run([&](child::Report& r) {
+    const std::string report = zebtest::child::Run([&](zebtest::child::Report& r) {
         ::alarm(5);
         ProfileStore store(fifo);
         r.Expect(store.GetProfileString("Recent File List", "File1", "none") == "none", "a value from a FIFO");
@@ -120,13 +120,13 @@ TEST_F(FilesTest, ZebtoolRefusesFifosAndDevices) {
 // A name of 255 bytes, the file system's limit, saves like any other, and
 // leaves nothing beside it.
 TEST_F(FilesTest, LongestNameSaves) {
-    libtest::WriteFile(Path("a.zeb"), SmallLibrary());
+    zebtest::WriteFile(Path("a.zeb"), SmallLibrary());
     for (std::size_t length : {248u, 255u}) {
         SCOPED_TRACE(length);
         const std::string name = std::string(length - 4, 'n') + ".zeb";
         const ToolRun run = Zebtool("copy " + Quoted("a.zeb") + " " + Quoted(name));
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(libtest::ReadFile(Path(name)), libtest::ReadFile(Path("a.zeb")));
+        EXPECT_EQ(zebtest::ReadFile(Path(name)), zebtest::ReadFile(Path("a.zeb")));
         EXPECT_EQ(Zebtool("copy " + Quoted("a.zeb") + " " + Quoted(name)).status, 0);  // replacing it
         fs::remove(Path(name));
     }
@@ -136,10 +136,10 @@ TEST_F(FilesTest, LongestNameSaves) {
 // Temporary files of ours that nobody holds (left by a killed run) go at the
 // next save beside them; one still held by a save in progress stays.
 TEST_F(FilesTest, StaleTemporaryFilesGoAtTheNextSave) {
-    libtest::WriteFile(Path("a.zeb"), SmallLibrary());
-    libtest::WriteFile(Path(".zebtmp-stale123"), libtest::Bytes(1000, 7));
-    libtest::WriteFile(Path(".zebtmp-inuse123"), libtest::Bytes(10, 7));
-    libtest::WriteFile(Path(".zebtmp-other"), libtest::Bytes(10, 7));  // not a name of ours
+    zebtest::WriteFile(Path("a.zeb"), SmallLibrary());
+    zebtest::WriteFile(Path(".zebtmp-stale123"), zebtest::Bytes(1000, 7));
+    zebtest::WriteFile(Path(".zebtmp-inuse123"), zebtest::Bytes(10, 7));
+    zebtest::WriteFile(Path(".zebtmp-other"), zebtest::Bytes(10, 7));  // not a name of ours
     const int held = ::open(Path(".zebtmp-inuse123").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     EXPECT_EQ(Zebtool("copy " + Quoted("a.zeb") + " " + Quoted("b.zeb")).status, 0);
@@ -151,30 +151,30 @@ TEST_F(FilesTest, StaleTemporaryFilesGoAtTheNextSave) {
 // zebtool unpack replaces its bitmap files as a whole: a second name for an
 // old file (a hard link) keeps the old contents, as after a save.
 TEST_F(FilesTest, UnpackReplacesFilesInsteadOfWritingIntoThem) {
-    libtest::WriteFile(Path("a.zeb"), SmallLibrary());
+    zebtest::WriteFile(Path("a.zeb"), SmallLibrary());
     fs::create_directories(Path("out"));
-    libtest::WriteFile(Path("out/0000.bmp"), libtest::Bytes(5000, 1));
+    zebtest::WriteFile(Path("out/0000.bmp"), zebtest::Bytes(5000, 1));
     fs::create_hard_link(Path("out/0000.bmp"), Path("old.bmp"));
     ASSERT_EQ(Zebtool("unpack " + Quoted("a.zeb") + " " + Quoted("out")).status, 0);
-    EXPECT_EQ(libtest::ReadFile(Path("old.bmp")), libtest::Bytes(5000, 1));
-    EXPECT_NE(libtest::ReadFile(Path("out/0000.bmp")).size(), 5000u);
+    EXPECT_EQ(zebtest::ReadFile(Path("old.bmp")), zebtest::Bytes(5000, 1));
+    EXPECT_NE(zebtest::ReadFile(Path("out/0000.bmp")).size(), 5000u);
     EXPECT_EQ(fs::directory_iterator(Path("out"))->path().filename(), "0000.bmp");
 }
 
 // zebtool copy killed at random moments: the target is always the complete
 // old or the complete new library, and no temporary file outlives the next save.
 TEST_F(FilesTest, KilledSavesLeaveOldOrNewAndNoTemporaries) {
-    libtest::FileBuilder big;
+    zebtest::FileBuilder big;
     big.Header().Word(16);
-    for (int i = 0; i < 16; ++i) big.Entry(512, 512, libtest::FileBuilder::PatternColumns(512, 512, i));  // 4 MiB
-    libtest::WriteFile(Path("new.zeb"), big.bytes);
-    const libtest::Bytes oldBytes = SmallLibrary();
-    const libtest::Bytes newBytes = big.bytes;
+    for (int i = 0; i < 16; ++i) big.Entry(512, 512, zebtest::FileBuilder::PatternColumns(512, 512, i));  // 4 MiB
+    zebtest::WriteFile(Path("new.zeb"), big.bytes);
+    const zebtest::Bytes oldBytes = SmallLibrary();
+    const zebtest::Bytes newBytes = big.bytes;
     std::mt19937 random(12345);
     Zebtool("--version");  // its output files exist from here on
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        libtest::WriteFile(Path("target.zeb"), oldBytes);
+        zebtest::WriteFile(Path("target.zeb"), oldBytes);
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::execl(ZEB_BINARY_DIR "/tools/zebtool", "zebtool", "copy", Path("new.zeb").c_str(),
@@ -184,7 +184,7 @@ TEST_F(FilesTest, KilledSavesLeaveOldOrNewAndNoTemporaries) {
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
-        const libtest::Bytes now = libtest::ReadFile(Path("target.zeb"));
+        const zebtest::Bytes now = zebtest::ReadFile(Path("target.zeb"));
         EXPECT_TRUE(now == oldBytes || now == newBytes) << now.size() << " bytes";
         // The new file has no name until it replaces the target (tmpfs allows that).
         EXPECT_EQ(Names(), (std::vector<std::string>{"new.zeb", "stderr", "stdout", "target.zeb"}));

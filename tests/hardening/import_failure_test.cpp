@@ -3,26 +3,26 @@
 // modified flag stays, and no graphics object is left behind.
 #include <cerrno>
 
-#include "tests/hardening/FaultInjection.h"
-#include "tests/library/LibraryFixture.h"
-#include "tests/library/bmp_builder.h"
+#include "tests/hardening/fault_injection.h"
+#include "tests/support/library_test.h"
+#include "tests/support/bmp_builder.h"
 
 namespace {
 
-using libtest::Bytes;
+using zebtest::Bytes;
 
-class ImportFailureTest : public libtest::LibraryTest {
+class ImportFailureTest : public zebtest::LibraryTest {
 protected:
     void SetUp() override {
         LibraryTest::SetUp();
-        bmptest::BmpSpec spec;
+        zebtest::BmpSpec spec;
         spec.width = 5;
         spec.height = 2;
         for (int k = 0; k < 256; ++k) spec.colours.push_back({std::uint8_t(k), std::uint8_t(255 - k), 7});
         spec.pixels = {0, 1, 2, 3, 4, 0, 0, 0, 5, 6, 7, 8, 9, 0, 0, 0};
-        m_file = bmptest::BuildBmp(spec);
+        m_file = zebtest::BuildBmp(spec);
         m_path = Path("a.bmp").string();
-        libtest::WriteFile(m_path, m_file);
+        zebtest::WriteFile(m_path, m_file);
         m_previousDialog = SetFileDialogHandler([this](const FileDialogRequest&) {
             return FileDialogResult{true, {m_path}};
         });
@@ -64,9 +64,9 @@ TEST_F(ImportFailureTest, ReadErrorImportsNothing) {
         SCOPED_TRACE(::testing::Message() << allowed << " bytes delivered");
         m_boxes.clear();
         {
-            fault::Armed failing(fault::Call::Read, m_dir.string(), allowed, EIO);
+            zebtest::fault::Armed failing(zebtest::fault::Call::Read, m_dir.string(), allowed, EIO);
             m_doc.OnFileImportBitmap();
-            EXPECT_EQ(fault::Failures(), 1u);
+            EXPECT_EQ(zebtest::fault::Failures(), 1u);
         }
         EXPECT_EQ(m_boxes, (Boxes{{"A hardware I/O error was reported while accessing " + m_path + ".", MB_ICONSTOP}}));
         ExpectNothingImported();
@@ -80,7 +80,7 @@ TEST_F(ImportFailureTest, TruncatedFileImportsNothing) {
     for (std::size_t length = 0; length < m_file.size(); ++length) {
         SCOPED_TRACE(::testing::Message() << length << " of " << m_file.size() << " bytes");
         m_boxes.clear();
-        libtest::WriteFile(m_path, Bytes(m_file.begin(), m_file.begin() + std::ptrdiff_t(length)));
+        zebtest::WriteFile(m_path, Bytes(m_file.begin(), m_file.begin() + std::ptrdiff_t(length)));
         m_doc.OnFileImportBitmap();
         if (length >= m_file.size() - 3) {
             EXPECT_TRUE(m_boxes.empty());

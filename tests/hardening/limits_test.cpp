@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "library/DisplayContext.h"
-#include "tests/hardening/Child.h"
-#include "tests/hardening/HeapMeter.h"
-#include "tests/library/LibraryFixture.h"
+#include "tests/hardening/child_process.h"
+#include "tests/hardening/heap_meter.h"
+#include "tests/support/library_test.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZEB_ASAN 1
@@ -20,8 +20,8 @@
 
 namespace {
 
-using libtest::Bytes;
-using libtest::FileBuilder;
+using zebtest::Bytes;
+using zebtest::FileBuilder;
 
 // An entry costs its device bitmap, its objects and a slot in the list; a
 // file spends at least 14 bytes on an entry of one pixel.
@@ -46,7 +46,7 @@ std::vector<std::pair<const char*, Bytes>> HostileFiles() {
     return files;
 }
 
-class LimitsTest : public libtest::LibraryTest {
+class LimitsTest : public zebtest::LibraryTest {
 protected:
     void TearDown() override {
         m_doc.DeleteContents();
@@ -59,11 +59,11 @@ TEST_F(LimitsTest, HostileFileTakesNoMoreMemoryThanItsSize) {
     for (const auto& [what, bytes] : HostileFiles()) {
         SCOPED_TRACE(what);
         const std::string path = Path("hostile.zeb").string();
-        libtest::WriteFile(path, bytes);
+        zebtest::WriteFile(path, bytes);
         m_messages.clear();
         std::size_t peak;
         {
-            heap::Meter meter;
+            zebtest::heap::Meter meter;
             EXPECT_FALSE(m_doc.OnOpenDocument(path));
             peak = meter.Peak();
         }
@@ -82,7 +82,7 @@ TEST_F(LimitsTest, HostileFileLoadsUnderAnAddressSpaceLimit) {
     GTEST_SKIP() << "address space limits do not apply under AddressSanitizer";
 #else
     const auto files = HostileFiles();
-    const std::string report = child::Run([&](child::Report& r) {
+    const std::string report = zebtest::child::Run([&](zebtest::child::Report& r) {
         // What the process has mapped now, plus room for the largest file and a margin.
         std::ifstream statm("/proc/self/statm");
         std::size_t pages = 0;
@@ -92,7 +92,7 @@ TEST_F(LimitsTest, HostileFileLoadsUnderAnAddressSpaceLimit) {
         r.Expect(::setrlimit(RLIMIT_AS, &as) == 0, "setrlimit");
         for (const auto& [what, bytes] : files) {
             const std::string path = Path("hostile.zeb").string();
-            libtest::WriteFile(path, bytes);
+            zebtest::WriteFile(path, bytes);
             m_messages.clear();
             r.Expect(!m_doc.OnOpenDocument(path), std::string(what) + ": loaded");
             r.Expect(m_messages == std::vector<CString>{"Unexpected file format."},
@@ -110,10 +110,10 @@ TEST_F(LimitsTest, LargestLibraryLoadsDrawsAndSaves) {
     builder.Header(FileBuilder::Palette::Distinct).Word(kCount);
     for (int i = 0; i < kCount; ++i) builder.Entry(1, 1, {std::uint8_t(i * 7)});
     const std::string path = Path("full.zeb").string();
-    libtest::WriteFile(path, builder.bytes);
+    zebtest::WriteFile(path, builder.bytes);
 
     {
-        heap::Meter meter;
+        zebtest::heap::Meter meter;
         ASSERT_TRUE(m_doc.OnOpenDocument(path));
         EXPECT_LE(meter.Peak(), kBytesPerFileByte * builder.bytes.size() + kFixedBytes);
     }
@@ -150,15 +150,15 @@ TEST_F(LimitsTest, LargestLibraryLoadsDrawsAndSaves) {
 
     const std::string copy = Path("copy.zeb").string();
     ASSERT_TRUE(m_doc.OnSaveDocument(copy));
-    EXPECT_EQ(libtest::ReadFile(copy), builder.bytes);
+    EXPECT_EQ(zebtest::ReadFile(copy), builder.bytes);
 
     // One more does not fit the 16-bit count: the save is refused, nothing written.
-    ASSERT_TRUE(m_doc.AddBitmap(libtest::MakePatternEntry(1, 1)));
+    ASSERT_TRUE(m_doc.AddBitmap(zebtest::MakePatternEntry(1, 1)));
     EXPECT_FALSE(m_doc.OnSaveDocument(copy));
     EXPECT_EQ(m_messages, std::vector<CString>{"Failed to save document."});
     EXPECT_TRUE(m_doc.IsModified());
     EXPECT_EQ(m_doc.m_bitmaps.GetSize(), kCount + 1);
-    EXPECT_EQ(libtest::ReadFile(copy), builder.bytes);
+    EXPECT_EQ(zebtest::ReadFile(copy), builder.bytes);
 }
 
 // An entry wider or taller than 65535 pixels would not fit its 16-bit field;
@@ -173,7 +173,7 @@ TEST_F(LimitsTest, NoEntryBeyondTheFormatsSizes) {
     ASSERT_TRUE(m_doc.AddBitmap(gdi::CreateBitmap(1, 65535, 1, 8, nullptr)));
     const std::string path = Path("tall.zeb").string();
     EXPECT_TRUE(m_doc.OnSaveDocument(path));
-    EXPECT_EQ(libtest::ReadFile(path).size(), 773u + 2 * (13 + 65535));
+    EXPECT_EQ(zebtest::ReadFile(path).size(), 773u + 2 * (13 + 65535));
 }
 
 }  // namespace

@@ -3,15 +3,15 @@
 // before are both gone) with every graphics object released.
 #include <cerrno>
 
-#include "tests/hardening/FaultInjection.h"
-#include "tests/library/LibraryFixture.h"
+#include "tests/hardening/fault_injection.h"
+#include "tests/support/library_test.h"
 
 namespace {
 
-using libtest::Bytes;
-using libtest::FileBuilder;
+using zebtest::Bytes;
+using zebtest::FileBuilder;
 
-class LoadFailureTest : public libtest::LibraryTest {
+class LoadFailureTest : public zebtest::LibraryTest {
 protected:
     void SetUp() override {
         LibraryTest::SetUp();
@@ -22,7 +22,7 @@ protected:
                      .Entry(5, 4, FileBuilder::PatternColumns(5, 4, 1))
                      .bytes;
         m_path = Path("a.zeb").string();
-        libtest::WriteFile(m_path, m_file);
+        zebtest::WriteFile(m_path, m_file);
     }
     void TearDown() override {
         m_doc.DeleteContents();
@@ -31,7 +31,7 @@ protected:
     // The library that was open before the failing load.
     void OpenSomething() {
         const std::string other = Path("other.zeb").string();
-        libtest::WriteFile(other, FileBuilder().Header().Word(1).Entry(2, 2, {1, 2, 3, 4}).bytes);
+        zebtest::WriteFile(other, FileBuilder().Header().Word(1).Entry(2, 2, {1, 2, 3, 4}).bytes);
         ASSERT_TRUE(m_doc.OnOpenDocument(other));
         ASSERT_EQ(m_doc.m_bitmaps.GetSize(), 1);
         m_messages.clear();
@@ -60,7 +60,7 @@ TEST_F(LoadFailureTest, TruncatedFileLeavesAnEmptyLibrary) {
     for (std::size_t length = 1; length < m_file.size(); ++length) {
         SCOPED_TRACE(::testing::Message() << length << " of " << m_file.size() << " bytes");
         OpenSomething();
-        libtest::WriteFile(m_path, Bytes(m_file.begin(), m_file.begin() + std::ptrdiff_t(length)));
+        zebtest::WriteFile(m_path, Bytes(m_file.begin(), m_file.begin() + std::ptrdiff_t(length)));
         EXPECT_FALSE(m_doc.OnOpenDocument(m_path));
         EXPECT_EQ(m_messages, std::vector<CString>{"Unexpected file format."});
         ExpectEmptyAndReleased();
@@ -75,9 +75,9 @@ TEST_F(LoadFailureTest, ReadErrorLeavesAnEmptyLibrary) {
         SCOPED_TRACE(::testing::Message() << allowed << " bytes delivered");
         OpenSomething();
         {
-            fault::Armed failing(fault::Call::Read, m_dir.string(), allowed, EIO);
+            zebtest::fault::Armed failing(zebtest::fault::Call::Read, m_dir.string(), allowed, EIO);
             EXPECT_FALSE(m_doc.OnOpenDocument(m_path));
-            EXPECT_EQ(fault::Failures(), 1u);
+            EXPECT_EQ(zebtest::fault::Failures(), 1u);
         }
         EXPECT_EQ(m_messages,
                   std::vector<CString>{"A hardware I/O error was reported while accessing " + m_path + "."});

@@ -13,9 +13,10 @@
 #include "platform/framework/Exceptions.h"
 #include "platform/desktop/PngReader.h"
 #include "platform/desktop/PngWriter.h"
-#include "tests/framework/TempDir.h"
-#include "tests/hardening/Child.h"
-#include "tests/hardening/HeapMeter.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/files.h"
+#include "tests/hardening/child_process.h"
+#include "tests/hardening/heap_meter.h"
 
 #include <sys/resource.h>
 
@@ -126,7 +127,7 @@ TEST(PngHostile, TheSoundBaseDecodes) {
 TEST(PngHostile, EachIsRefusedInLittleMemory) {
     for (const auto& [name, bytes] : HostileFiles()) {
         SCOPED_TRACE(name);
-        heap::Meter meter;
+        zebtest::heap::Meter meter;
         EXPECT_THROW(png::DecodePng(bytes), png::PngFormatError);
         EXPECT_LT(meter.Peak(), 64u * 1024) << "bytes taken";
     }
@@ -140,7 +141,7 @@ TEST(PngHostile, EachIsRefusedUnderAnAddressSpaceLimit) {
     GTEST_SKIP() << "address space limits do not apply under AddressSanitizer";
 #else
     const auto files = HostileFiles();
-    const std::string report = child::Run([&](child::Report& r) {
+    const std::string report = zebtest::child::Run([&](zebtest::child::Report& r) {
         std::ifstream statm("/proc/self/statm");
         std::size_t pages = 0;
         statm >> pages;
@@ -181,11 +182,11 @@ TEST(PngHostile, EveryCutAndEveryFlippedByteIsReadOrRefused) {
 }
 
 TEST(PngHostile, AnImportReportsTheFileAndLeavesTheLibraryAsItWas) {
-    TempDir dir;
+    zebtest::TempFolder dir;
     for (const auto& [name, bytes] : HostileFiles()) {
         SCOPED_TRACE(name);
         const std::string path = dir.File("hostile.png");
-        WriteBytes(path, bytes);
+        zebtest::WriteFile(path, bytes);
         CZEBkitDoc doc;
         try {
             ImportBitmapFile(doc, path);

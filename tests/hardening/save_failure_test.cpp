@@ -7,27 +7,27 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "tests/hardening/Child.h"
-#include "tests/hardening/FaultInjection.h"
-#include "tests/library/LibraryFixture.h"
+#include "tests/hardening/child_process.h"
+#include "tests/hardening/fault_injection.h"
+#include "tests/support/library_test.h"
 
 namespace {
 
-using libtest::Bytes;
+using zebtest::Bytes;
 
-class SaveFailureTest : public libtest::LibraryTest {
+class SaveFailureTest : public zebtest::LibraryTest {
 protected:
     // A saved library of two small entries, then a third, large one added
     // (so the next save needs more than 40 KB), leaving it modified.
     void SetUp() override {
         LibraryTest::SetUp();
-        ASSERT_TRUE(m_doc.AddBitmap(libtest::MakePatternEntry(3, 2)));
-        ASSERT_TRUE(m_doc.AddBitmap(libtest::MakePatternEntry(5, 4, 1)));
+        ASSERT_TRUE(m_doc.AddBitmap(zebtest::MakePatternEntry(3, 2)));
+        ASSERT_TRUE(m_doc.AddBitmap(zebtest::MakePatternEntry(5, 4, 1)));
         m_path = Path("a.zeb").string();
         ASSERT_TRUE(m_doc.OnSaveDocument(m_path));
-        m_old = libtest::ReadFile(m_path);
+        m_old = zebtest::ReadFile(m_path);
         ASSERT_EQ(m_old.size(), 773u + 13 + 6 + 13 + 20);
-        ASSERT_TRUE(m_doc.AddBitmap(libtest::MakePatternEntry(200, 200, 2)));
+        ASSERT_TRUE(m_doc.AddBitmap(zebtest::MakePatternEntry(200, 200, 2)));
         ASSERT_TRUE(m_doc.IsModified());
         m_messages.clear();
     }
@@ -53,7 +53,7 @@ protected:
 // The kernel's own limit on file size, as when the disk fills: the write that
 // crosses it is cut short, the next fails. Set only in a child process.
 TEST_F(SaveFailureTest, FileSizeLimitKeepsTheOldFile) {
-    const std::string report = child::Run([&](child::Report& r) {
+    const std::string report = zebtest::child::Run([&](zebtest::child::Report& r) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{16 * 1024, 16 * 1024};
         r.Expect(::setrlimit(RLIMIT_FSIZE, &limit) == 0, "setrlimit");
@@ -62,11 +62,11 @@ TEST_F(SaveFailureTest, FileSizeLimitKeepsTheOldFile) {
                  "message: " + (m_messages.empty() ? CString("none") : m_messages[0]));
         r.Expect(m_doc.IsModified(), "modified flag cleared");
         r.Expect(m_doc.m_bitmaps.GetSize() == 3, "entries changed");
-        r.Expect(libtest::ReadFile(m_path) == m_old, "the old file changed");
+        r.Expect(zebtest::ReadFile(m_path) == m_old, "the old file changed");
         r.Expect(OnlyTheFile(), "a temporary file was left");
     });
     EXPECT_EQ(report, "");
-    EXPECT_EQ(libtest::ReadFile(m_path), m_old);
+    EXPECT_EQ(zebtest::ReadFile(m_path), m_old);
 }
 
 // Writes failing after so many bytes, with the device's errors.
@@ -88,30 +88,30 @@ TEST_F(SaveFailureTest, FailedWriteKeepsTheOldFileAndTheLibrary) {
         SCOPED_TRACE(::testing::Message() << c.allowed << " bytes, errno " << c.error);
         m_messages.clear();
         {
-            fault::Armed failing(fault::Call::Write, m_dir.string(), c.allowed, c.error);
+            zebtest::fault::Armed failing(zebtest::fault::Call::Write, m_dir.string(), c.allowed, c.error);
             EXPECT_FALSE(m_doc.OnSaveDocument(m_path));
-            EXPECT_GE(fault::Failures(), 1u);
+            EXPECT_GE(zebtest::fault::Failures(), 1u);
         }
         CString expected = c.message;
         expected.replace(expected.find("%1"), 2, m_path);
         EXPECT_EQ(m_messages, std::vector<CString>{expected});
         EXPECT_TRUE(m_doc.IsModified());
         EXPECT_EQ(m_doc.m_bitmaps.GetSize(), 3);
-        EXPECT_EQ(libtest::ReadFile(m_path), m_old);
+        EXPECT_EQ(zebtest::ReadFile(m_path), m_old);
         EXPECT_TRUE(OnlyTheFile());
     }
     // Nothing was lost on the way: the next save writes the whole library.
     m_messages.clear();
     EXPECT_TRUE(m_doc.OnSaveDocument(m_path));
     EXPECT_TRUE(m_messages.empty());
-    EXPECT_EQ(libtest::ReadFile(m_path).size(), m_old.size() + 13 + 200 * 200);
+    EXPECT_EQ(zebtest::ReadFile(m_path).size(), m_old.size() + 13 + 200 * 200);
 }
 
 // A first save that fails leaves no file at all.
 TEST_F(SaveFailureTest, FailedFirstSaveLeavesNoFile) {
     const std::string fresh = Path("new.zeb").string();
     {
-        fault::Armed failing(fault::Call::Write, m_dir.string(), 100, ENOSPC);
+        zebtest::fault::Armed failing(zebtest::fault::Call::Write, m_dir.string(), 100, ENOSPC);
         EXPECT_FALSE(m_doc.OnSaveDocument(fresh));
     }
     EXPECT_EQ(m_messages, std::vector<CString>{"Disk full while accessing " + fresh + "."});

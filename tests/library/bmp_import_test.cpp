@@ -7,20 +7,20 @@
 #include <unistd.h>
 
 #include "library/ImportBitmap.h"
-#include "tests/framework/TempDir.h"
+#include "tests/support/temp_folder.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/Backend.h"
 #include "platform/framework/File.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/WinApp.h"
 #include "platform/framework/Wnd.h"
-#include "tests/library/LibraryFixture.h"
-#include "tests/framework/TempDir.h"
-#include "tests/library/bmp_builder.h"
+#include "tests/support/library_test.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/unprivileged.h"
 
-using namespace bmptest;
-using libtest::PixelsOf;
-using libtest::SizeOf;
+using namespace zebtest;
+using zebtest::PixelsOf;
+using zebtest::SizeOf;
 
 namespace {
 
@@ -81,7 +81,7 @@ Bytes Flatten(const std::vector<Bytes>& rows) {
 
 const std::vector<Bytes> kFiveByTwo = {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}};
 
-class BmpImport : public libtest::LibraryTest {
+class BmpImport : public zebtest::LibraryTest {
 protected:
     void SetUp() override {
         LibraryTest::SetUp();
@@ -333,7 +333,7 @@ TEST_F(BmpImport, UnreadableFileIsAccessDenied) {
     ::chmod(path.c_str(), 0);
     std::filesystem::permissions(std::filesystem::path(path).parent_path(), std::filesystem::perms::others_exec,
                                  std::filesystem::perm_options::add);
-    int result = RunUnprivileged([&] {
+    int result = zebtest::RunUnprivileged([&] {
         try {
             ImportBitmapFile(doc, path);
             return false;

@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "library/BmpReader.h"
-#include "tests/library/bmp_builder.h"
+#include "tests/support/bmp_builder.h"
 
-using namespace bmptest;
+using namespace zebtest;
 using bmp::BmpFormatError;
 using bmp::DecodeBmp;
 

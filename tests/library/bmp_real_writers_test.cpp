@@ -14,7 +14,7 @@
 #include "library/ImportBitmap.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/Exceptions.h"
-#include "tests/library/LibraryFixture.h"
+#include "tests/support/library_test.h"
 
 namespace fs = std::filesystem;
 
@@ -43,7 +43,7 @@ Picture ReadPpm(const fs::path& path) {
     return p;
 }
 
-class BmpRealWriters : public libtest::LibraryTest {
+class BmpRealWriters : public zebtest::LibraryTest {
 protected:
     // Every "bmp ppm" pair that MANIFEST in dir lists; answers how many.
     int CheckFolder(const fs::path& dir) {
@@ -67,13 +67,13 @@ protected:
         }
         ASSERT_EQ(doc.m_bitmaps.GetSize(), 1);
         const gdi::HBITMAP entry = doc.m_bitmaps[0]->GetSafeHandle();
-        ASSERT_EQ(libtest::SizeOf(entry).cx, want.width);
-        ASSERT_EQ(libtest::SizeOf(entry).cy, want.height);
+        ASSERT_EQ(zebtest::SizeOf(entry).cx, want.width);
+        ASSERT_EQ(zebtest::SizeOf(entry).cy, want.height);
         gdi::CPalette* palette = doc.GetLibraryPalette();
         ASSERT_NE(palette, nullptr);
         std::vector<gdi::PALETTEENTRY> colours(std::size_t(palette->GetEntryCount()));
         gdi::GetPaletteEntries(*palette, 0, gdi::UINT(colours.size()), colours.data());
-        const auto pixels = libtest::PixelsOf(entry);
+        const auto pixels = zebtest::PixelsOf(entry);
         for (std::size_t i = 0; i < pixels.size(); ++i) {
             ASSERT_LT(pixels[i], colours.size()) << "pixel " << i;
             const gdi::PALETTEENTRY& got = colours[pixels[i]];

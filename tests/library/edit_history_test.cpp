@@ -7,26 +7,26 @@
 
 #include "library/ImportBitmap.h"
 #include "platform/framework/CommandIds.h"
-#include "tests/library/LibraryFixture.h"
-#include "tests/library/bmp_builder.h"
+#include "tests/support/library_test.h"
+#include "tests/support/bmp_builder.h"
 
 namespace {
 
-using libtest::Bytes;
-using libtest::LibraryTest;
+using zebtest::Bytes;
+using zebtest::LibraryTest;
 
 class EditHistoryTest : public LibraryTest {
 protected:
     // Entries named A, B, C...: entry k is k + 1 pixels wide. Made as a load
     // makes them, so the library starts saved and with nothing to undo.
     void Fill(int count) {
-        for (int k = 0; k < count; ++k) ASSERT_TRUE(doc.AddBitmap(libtest::MakePatternEntry(k + 1, 1)));
+        for (int k = 0; k < count; ++k) ASSERT_TRUE(doc.AddBitmap(zebtest::MakePatternEntry(k + 1, 1)));
         doc.SetModifiedFlag(FALSE);
     }
     std::string Order() {
         std::string names;
         for (int k = 0; k < doc.m_bitmaps.GetSize(); ++k)
-            names += char('A' + libtest::SizeOf(doc.m_bitmaps[k]->GetSafeHandle()).cx - 1);
+            names += char('A' + zebtest::SizeOf(doc.m_bitmaps[k]->GetSafeHandle()).cx - 1);
         return names;
     }
     // The commands as the frame sends them, after asking whether they are enabled.
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"Cut", [](CZEBkitDoc& d) { gdi::DeleteObject(d.DetachBitmap(0)); }, "BCD"},
         ChangeCase{"MoveRight", [](CZEBkitDoc& d) { d.MoveBitmap(0, 2); }, "BCAD"},
         ChangeCase{"MoveLeft", [](CZEBkitDoc& d) { d.MoveBitmap(3, 1); }, "ADBC"},
-        ChangeCase{"Paste", [](CZEBkitDoc& d) { d.AddBitmap(libtest::MakePatternEntry(5, 1)); }, "ABCDE"}),
+        ChangeCase{"Paste", [](CZEBkitDoc& d) { d.AddBitmap(zebtest::MakePatternEntry(5, 1)); }, "ABCDE"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A refused change makes no step.
@@ -121,7 +121,7 @@ TEST_F(EditHistoryTest, ManyLevelsAndANewChangeDropsTheRedoSteps) {
     };
     edit([&] { doc.MoveBitmap(0, 3); });  // BCDA
     edit([&] { doc.RemoveBitmap(0); });   // CDA
-    edit([&] { doc.AddBitmap(libtest::MakePatternEntry(5, 1)); });  // CDAE
+    edit([&] { doc.AddBitmap(zebtest::MakePatternEntry(5, 1)); });  // CDAE
     ASSERT_EQ(Order(), "CDAE");
     Undo();
     EXPECT_EQ(Order(), "CDA");
@@ -188,7 +188,7 @@ TEST_F(EditHistoryTest, TheHistoryOwnsWhatItHolds) {
     Redo();
     {
         CZEBkitDoc::UndoableEdit edit(doc);
-        doc.AddBitmap(libtest::MakePatternEntry(4, 1));
+        doc.AddBitmap(zebtest::MakePatternEntry(4, 1));
     }
     Undo();  // D is out of the list, held by the history
     EXPECT_EQ(LiveBitmaps(), live + 1);
@@ -205,7 +205,7 @@ TEST_F(EditHistoryTest, TheHistoryOwnsWhatItHolds) {
 
     {
         CZEBkitDoc other;
-        other.AddBitmap(libtest::MakePatternEntry(2, 2));
+        other.AddBitmap(zebtest::MakePatternEntry(2, 2));
         CZEBkitDoc::UndoableEdit edit(other);
         other.RemoveBitmap(0);
     }
@@ -216,9 +216,9 @@ TEST_F(EditHistoryTest, TheHistoryOwnsWhatItHolds) {
 // duplicate of its own, and the undo brings back the same pixels.
 TEST_F(EditHistoryTest, CutKeepsADuplicateForTheUndo) {
     Fill(2);
-    ASSERT_TRUE(doc.AddBitmap(libtest::MakePatternEntry(3, 4, 9)));
+    ASSERT_TRUE(doc.AddBitmap(zebtest::MakePatternEntry(3, 4, 9)));
     doc.SetModifiedFlag(FALSE);
-    const Bytes pixels = libtest::PixelsOf(doc.m_bitmaps[2]->GetSafeHandle());
+    const Bytes pixels = zebtest::PixelsOf(doc.m_bitmaps[2]->GetSafeHandle());
     const std::size_t live = LiveBitmaps();
     gdi::HBITMAP out;
     {
@@ -230,8 +230,8 @@ TEST_F(EditHistoryTest, CutKeepsADuplicateForTheUndo) {
     Undo();
     ASSERT_EQ(doc.m_bitmaps.GetSize(), 3);
     EXPECT_NE(doc.m_bitmaps[2]->GetSafeHandle(), out);
-    EXPECT_EQ(libtest::SizeOf(doc.m_bitmaps[2]->GetSafeHandle()).cy, 4);
-    EXPECT_EQ(libtest::PixelsOf(doc.m_bitmaps[2]->GetSafeHandle()), pixels);
+    EXPECT_EQ(zebtest::SizeOf(doc.m_bitmaps[2]->GetSafeHandle()).cy, 4);
+    EXPECT_EQ(zebtest::PixelsOf(doc.m_bitmaps[2]->GetSafeHandle()), pixels);
     EXPECT_FALSE(doc.IsModified());
 }
 
@@ -255,7 +255,7 @@ TEST_F(EditHistoryTest, ChangesOutsideAnEditClearTheHistory) {
 // One step per imported file; the palette the first import made stays when
 // that import is undone, so the file's state is not reached again.
 TEST_F(EditHistoryTest, ImportIsOneStepPerFileAndThePaletteStays) {
-    using namespace bmptest;
+    using namespace zebtest;
     std::vector<Colour> colours(16);
     for (int k = 0; k < 16; ++k) colours[k] = {std::uint8_t(k * 16), std::uint8_t(255 - k), 7};
     std::vector<CString> paths;
@@ -267,7 +267,7 @@ TEST_F(EditHistoryTest, ImportIsOneStepPerFileAndThePaletteStays) {
         spec.colours = colours;
         spec.pixels = Rows8(width, {Bytes(std::size_t(width), 1)});
         paths.push_back(Path("i" + std::to_string(width) + ".bmp").string());
-        libtest::WriteFile(paths.back(), BuildBmp(spec));
+        zebtest::WriteFile(paths.back(), BuildBmp(spec));
     }
     const FileDialogHandler previous = SetFileDialogHandler([&](const FileDialogRequest&) {
         return FileDialogResult{true, paths};
@@ -287,14 +287,14 @@ TEST_F(EditHistoryTest, ImportIsOneStepPerFileAndThePaletteStays) {
     EXPECT_TRUE(doc.IsModified()) << "the palette is new since the library was saved";
     Redo();
     Redo();
-    EXPECT_EQ(libtest::SizeOf(doc.m_bitmaps[1]->GetSafeHandle()).cx, 3);
+    EXPECT_EQ(zebtest::SizeOf(doc.m_bitmaps[1]->GetSafeHandle()).cx, 3);
     EXPECT_TRUE(m_messages.empty());
 }
 
 // A library file holds 65535 entries: the import that would make one more
 // is refused before it asks for a file, and nothing changes.
 TEST_F(EditHistoryTest, ImportIntoAFullLibraryIsRefused) {
-    for (int n = 0; n < CZEBkitDoc::kMaxEntries; ++n) ASSERT_TRUE(doc.AddBitmap(libtest::MakeEntry(1, 1, {1})));
+    for (int n = 0; n < CZEBkitDoc::kMaxEntries; ++n) ASSERT_TRUE(doc.AddBitmap(zebtest::MakeEntry(1, 1, {1})));
     doc.SetModifiedFlag(FALSE);
     bool asked = false;
     const FileDialogHandler previous = SetFileDialogHandler([&](const FileDialogRequest&) {
@@ -312,10 +312,10 @@ TEST_F(EditHistoryTest, ImportIntoAFullLibraryIsRefused) {
 // A hundred random changes, then a hundred undos: the file written is the
 // one that was opened, byte for byte; a hundred redos give the changed one.
 TEST_F(EditHistoryTest, AHundredChangesUndoneGiveBackTheFirstFile) {
-    libtest::FileBuilder file;
-    file.Header(libtest::FileBuilder::Palette::Distinct).Word(6);
-    for (int k = 0; k < 6; ++k) file.Entry(k + 1, 3, libtest::FileBuilder::PatternColumns(k + 1, 3, k));
-    libtest::WriteFile(Path("start.zeb"), file.bytes);
+    zebtest::FileBuilder file;
+    file.Header(zebtest::FileBuilder::Palette::Distinct).Word(6);
+    for (int k = 0; k < 6; ++k) file.Entry(k + 1, 3, zebtest::FileBuilder::PatternColumns(k + 1, 3, k));
+    zebtest::WriteFile(Path("start.zeb"), file.bytes);
     ASSERT_TRUE(doc.OnOpenDocument(Path("start.zeb").string()));
 
     std::mt19937 random(14);
@@ -331,22 +331,22 @@ TEST_F(EditHistoryTest, AHundredChangesUndoneGiveBackTheFirstFile) {
             ASSERT_TRUE(doc.MoveBitmap(from, to));
             break;
         }
-        default: ASSERT_TRUE(doc.AddBitmap(libtest::MakePatternEntry(1 + i % 7, 3, i))); break;
+        default: ASSERT_TRUE(doc.AddBitmap(zebtest::MakePatternEntry(1 + i % 7, 3, i))); break;
         }
     }
     for (gdi::HBITMAP b : cut) gdi::DeleteObject(b);
-    const Bytes changed = libtest::SaveToBytes(doc);
+    const Bytes changed = zebtest::SaveToBytes(doc);
 
     for (int i = 0; i < 100; ++i) Undo();
     EXPECT_FALSE(Enabled(ID_EDIT_UNDO));
     EXPECT_FALSE(doc.IsModified());
     ASSERT_TRUE(doc.OnSaveDocument(Path("undone.zeb").string()));
-    EXPECT_EQ(libtest::ReadFile(Path("undone.zeb")), file.bytes);
+    EXPECT_EQ(zebtest::ReadFile(Path("undone.zeb")), file.bytes);
 
     for (int i = 0; i < 100; ++i) Redo();
     EXPECT_FALSE(Enabled(ID_EDIT_REDO));
     EXPECT_TRUE(doc.IsModified());
-    EXPECT_EQ(libtest::SaveToBytes(doc), changed);
+    EXPECT_EQ(zebtest::SaveToBytes(doc), changed);
     EXPECT_TRUE(m_messages.empty());
 }
 

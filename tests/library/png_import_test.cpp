@@ -10,10 +10,10 @@
 #include "library/ImportBitmap.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/desktop/PngReader.h"
-#include "tests/library/LibraryFixture.h"
+#include "tests/support/library_test.h"
 
-using libtest::PixelsOf;
-using libtest::SizeOf;
+using zebtest::PixelsOf;
+using zebtest::SizeOf;
 
 namespace {
 

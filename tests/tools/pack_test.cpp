@@ -1,19 +1,19 @@
 // zebtool pack and unpack, run as the built program on real files.
 #include "library/BmpReader.h"
-#include "tests/library/LibraryFixture.h"
-#include "tests/library/bmp_builder.h"
-#include "tests/tools/ZebtoolFixture.h"
+#include "tests/support/library_test.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/zebtool_run.h"
 
 namespace {
 
-using bmptest::BmpSpec;
-using bmptest::BuildBmp;
-using bmptest::Colour;
-using libtest::Bytes;
+using zebtest::BmpSpec;
+using zebtest::BuildBmp;
+using zebtest::Colour;
+using zebtest::Bytes;
 
 class PackTest : public ZebtoolFixture {
 protected:
-    void Write(const std::string& name, const Bytes& bytes) { libtest::WriteFile(Path(name), bytes); }
+    void Write(const std::string& name, const Bytes& bytes) { zebtest::WriteFile(Path(name), bytes); }
 };
 
 std::vector<Colour> Colours(int n, int seed) {
@@ -35,7 +35,7 @@ Bytes Picture(int width, int height, int n, int seed) {
         for (int x = 0; x < width; ++x) row.push_back(std::uint8_t((x + 2 * y) % n));
         rows.push_back(row);
     }
-    s.pixels = bmptest::Rows8(width, rows);
+    s.pixels = zebtest::Rows8(width, rows);
     return BuildBmp(s);
 }
 
@@ -50,7 +50,7 @@ TEST_F(PackTest, PacksFilesInOrderWithThePaletteOfTheFirst) {
                            ": entry 1, 2 x 7\n" + Path("lib.zeb").string() + ": 2 entries\n");
 
     CZEBkitDoc doc;
-    libtest::LoadFromBytes(doc, libtest::ReadFile(Path("lib.zeb")));
+    zebtest::LoadFromBytes(doc, zebtest::ReadFile(Path("lib.zeb")));
     ASSERT_EQ(doc.m_bitmaps.GetSize(), 2);
     gdi::PALETTEENTRY entries[16];
     gdi::GetPaletteEntries(*doc.GetLibraryPalette(), 0, 16, entries);
@@ -59,8 +59,8 @@ TEST_F(PackTest, PacksFilesInOrderWithThePaletteOfTheFirst) {
     Bytes want;
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x) want.push_back(std::uint8_t((x + 2 * y) % 16));
-    EXPECT_EQ(libtest::PixelsOf(doc.m_bitmaps[0]->GetSafeHandle()), want);
-    EXPECT_EQ(libtest::SizeOf(doc.m_bitmaps[1]->GetSafeHandle()).cy, 7);
+    EXPECT_EQ(zebtest::PixelsOf(doc.m_bitmaps[0]->GetSafeHandle()), want);
+    EXPECT_EQ(zebtest::SizeOf(doc.m_bitmaps[1]->GetSafeHandle()).cy, 7);
     doc.DeleteContents();
 }
 
@@ -77,7 +77,7 @@ TEST_F(PackTest, AnyFailingInputWritesNothing) {
         if (existing) {
             ASSERT_EQ(Zebtool("pack " + Quoted(target) + " " + Quoted("a.bmp")).status, 0);
         }
-        const Bytes before = existing ? libtest::ReadFile(Path(target)) : Bytes{};
+        const Bytes before = existing ? zebtest::ReadFile(Path(target)) : Bytes{};
         ToolRun run = Zebtool("pack " + Quoted(target) + " " + Quoted("cut.bmp") + " " + Quoted("missing.bmp") + " " +
                               Quoted("a.bmp"));
         EXPECT_NE(run.status, 0);
@@ -86,7 +86,7 @@ TEST_F(PackTest, AnyFailingInputWritesNothing) {
                                Path("missing.bmp").string() + " was not found.\n" + "zebtool: " +
                                Path(target).string() + ": not written: 2 inputs failed\n");
         if (existing) {
-            EXPECT_EQ(libtest::ReadFile(Path(target)), before);
+            EXPECT_EQ(zebtest::ReadFile(Path(target)), before);
         } else {
             EXPECT_FALSE(std::filesystem::exists(Path(target)));
         }
@@ -111,7 +111,7 @@ TEST_F(PackTest, PackUnpackPackGivesTheSameLibrary) {
                               Path("out/0002.bmp").string() + "\n");
 
     // Plain 8-bit files: 40-byte header, 256 colours, pixels at 1078, bottom-up.
-    const Bytes first = libtest::ReadFile(Path("out/0000.bmp"));
+    const Bytes first = zebtest::ReadFile(Path("out/0000.bmp"));
     ASSERT_EQ(first.size(), 1078u + 8u * 3u);
     EXPECT_EQ(first[14], 40);
     EXPECT_EQ(first[10] | first[11] << 8, 1078);
@@ -123,7 +123,7 @@ TEST_F(PackTest, PackUnpackPackGivesTheSameLibrary) {
 
     ASSERT_EQ(Zebtool("pack " + Quoted("two.zeb") + " " + Quoted("out/0000.bmp") + " " + Quoted("out/0001.bmp") + " " +
                       Quoted("out/0002.bmp")).status, 0);
-    EXPECT_EQ(libtest::ReadFile(Path("one.zeb")), libtest::ReadFile(Path("two.zeb")));
+    EXPECT_EQ(zebtest::ReadFile(Path("one.zeb")), zebtest::ReadFile(Path("two.zeb")));
 }
 
 TEST_F(PackTest, UsageAndUnreadableLibrary) {

@@ -3,12 +3,12 @@
 #include <filesystem>
 
 #include "platform/desktop/PngReader.h"
-#include "tests/tools/ZebtoolFixture.h"
+#include "tests/support/zebtool_run.h"
 
 namespace {
 
-using libtest::Bytes;
-using libtest::FileBuilder;
+using zebtest::Bytes;
+using zebtest::FileBuilder;
 
 std::string Fixture(const std::string& name) {
     return "'" + (std::filesystem::path(ZEB_SOURCE_DIR) / "tests/fixtures/png" / name).string() + "'";
@@ -37,7 +37,7 @@ TEST_F(PngToolTest, PackUnpackAsPngAndPackAgainIsByteIdentical) {
     EXPECT_EQ(unpack.out, Path("out/0000.png").string() + "\n" + Path("out/0001.png").string() + "\n" +
                               Path("out/0002.png").string() + "\n" + Path("out/0003.png").string() + "\n");
     // Each is an indexed PNG with the library's 256 colours.
-    const Bytes second = libtest::ReadFile(Path("out/0001.png"));
+    const Bytes second = zebtest::ReadFile(Path("out/0001.png"));
     const png::DecodedPng decoded = png::DecodePng(second);
     EXPECT_TRUE(decoded.indexed);
     EXPECT_EQ(decoded.width, 33u);
@@ -46,7 +46,7 @@ TEST_F(PngToolTest, PackUnpackAsPngAndPackAgainIsByteIdentical) {
     ToolRun again = Zebtool("pack " + Quoted("second.zeb") + " " + Quoted("out/0000.png") + " " + Quoted("out/0001.png") +
                             " " + Quoted("out/0002.png") + " " + Quoted("out/0003.png"));
     ASSERT_EQ(again.status, 0) << again.err;
-    const Bytes a = libtest::ReadFile(Path("first.zeb")), b = libtest::ReadFile(Path("second.zeb"));
+    const Bytes a = zebtest::ReadFile(Path("first.zeb")), b = zebtest::ReadFile(Path("second.zeb"));
     EXPECT_GT(a.size(), 773u);
     EXPECT_TRUE(a == b) << "the libraries differ";
 }
@@ -55,16 +55,16 @@ TEST_F(PngToolTest, UnpackOfALibraryFileKeepsIndicesThatRepeatAColour) {
     // The grey palette holds every colour four times; the indices must survive.
     FileBuilder b;
     b.Header(FileBuilder::Palette::Grey).Word(2).Entry(5, 3, FileBuilder::PatternColumns(5, 3)).Entry(1, 1, {200});
-    libtest::WriteFile(Path("lib.zeb"), b.bytes);
+    zebtest::WriteFile(Path("lib.zeb"), b.bytes);
     ASSERT_EQ(Zebtool("copy " + Quoted("lib.zeb") + " " + Quoted("saved.zeb")).status, 0);
     ASSERT_EQ(Zebtool("unpack --png " + Quoted("saved.zeb") + " " + Quoted("out")).status, 0);
     ToolRun pack = Zebtool("pack " + Quoted("again.zeb") + " " + Quoted("out/0000.png") + " " + Quoted("out/0001.png"));
     ASSERT_EQ(pack.status, 0) << pack.err;
-    EXPECT_TRUE(libtest::ReadFile(Path("saved.zeb")) == libtest::ReadFile(Path("again.zeb")));
+    EXPECT_TRUE(zebtest::ReadFile(Path("saved.zeb")) == zebtest::ReadFile(Path("again.zeb")));
 }
 
 TEST_F(PngToolTest, PaletteFormatsByteForByte) {
-    libtest::WriteFile(Path("tiny.zeb"), TinyPaletteLibrary());
+    zebtest::WriteFile(Path("tiny.zeb"), TinyPaletteLibrary());
     std::string gpl = "GIMP Palette\nName: tiny\nColumns: 16\n#\n"
                       "252   0   0\tIndex 0\n"
                       "  0 128 252\tIndex 1\n"
@@ -88,7 +88,7 @@ TEST_F(PngToolTest, PaletteFormatsByteForByte) {
 }
 
 TEST_F(PngToolTest, PaletteUsageAndUnreadableLibrary) {
-    libtest::WriteFile(Path("tiny.zeb"), TinyPaletteLibrary());
+    zebtest::WriteFile(Path("tiny.zeb"), TinyPaletteLibrary());
     EXPECT_EQ(Zebtool("palette").status, 2);
     EXPECT_EQ(Zebtool("palette " + Quoted("tiny.zeb") + " --format png").status, 2);
     EXPECT_EQ(Zebtool("palette " + Quoted("tiny.zeb") + " --format").status, 2);

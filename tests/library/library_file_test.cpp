@@ -1,0 +1,258 @@
+// The library file through an archive in memory: byte layouts, round trips,
+// colour components, entries of other depths and the transposition.
+#include <algorithm>
+#include <numeric>
+
+#include "tests/support/library_test.h"
+#include "platform/framework/Exceptions.h"
+
+namespace {
+
+using zebtest::Bytes;
+using zebtest::FileBuilder;
+using zebtest::LibraryTest;
+
+class LibraryFileTest : public LibraryTest {
+protected:
+    CZEBkitDoc doc;
+};
+
+Bytes HalftoneStored() {
+    gdi::HPALETTE halftone = gdi::CreateHalftonePalette(nullptr);
+    gdi::PALETTEENTRY entries[256];
+    gdi::GetPaletteEntries(halftone, 0, 256, entries);
+    gdi::DeleteObject(halftone);
+    Bytes stored;
+    for (auto& e : entries) stored.insert(stored.end(), {std::uint8_t(e.peRed >> 2), std::uint8_t(e.peGreen >> 2),
+                                                          std::uint8_t(e.peBlue >> 2)});
+    return stored;
+}
+
+TEST_F(LibraryFileTest, EmptyLibraryWithoutPaletteWritesTheDisplayTable) {
+    Bytes file = zebtest::SaveToBytes(doc);
+    ASSERT_EQ(file.size(), 773u);
+    Bytes expected = FileBuilder().Text("ZEB").Raw(HalftoneStored()).Word(0).bytes;
+    EXPECT_EQ(file, expected);
+}
+
+TEST_F(LibraryFileTest, FourByTwoEntryIsStoredColumnByColumn) {
+    // Rows a b c d / e f g h.
+    doc.AddBitmap(zebtest::MakeEntry(4, 2, {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}));
+    Bytes file = zebtest::SaveToBytes(doc);
+    ASSERT_EQ(file.size(), 794u);
+    Bytes expected = FileBuilder()
+                         .Text("ZEB").Raw(HalftoneStored()).Word(1)
+                         .Text("zebLib100").Raw({0x02, 0x00, 0x04, 0x00})
+                         .Text("aebfcgdh").bytes;
+    EXPECT_EQ(file, expected);
+}
+
+// An entry wider than the writer's column buffer holds at once (more than
+// 1 MiB of pixels, odd sizes) is stored exactly as the whole block transposed.
+TEST_F(LibraryFileTest, LargeEntryIsStoredColumnByColumn) {
+    const int width = 2501, height = 901;
+    Bytes rows(std::size_t(width) * height);
+    for (std::size_t k = 0; k < rows.size(); ++k) rows[k] = std::uint8_t((k * 2654435761u) >> 13);
+    doc.AddBitmap(zebtest::MakeEntry(width, height, rows));
+    const Bytes file = zebtest::SaveToBytes(doc);
+    ASSERT_EQ(file.size(), 773u + 13u + rows.size());
+    Bytes columns = rows;
+    doc.TransposePixels(columns.data(), gdi::WORD(height), gdi::WORD(width));
+    EXPECT_TRUE(std::equal(columns.begin(), columns.end(), file.begin() + 786));
+}
+
+struct RoundTripCase {
+    const char* name;
+    unsigned count, width, height;
+    FileBuilder::Palette palette;
+};
+
+class RoundTripTest : public LibraryFileTest, public ::testing::WithParamInterface<RoundTripCase> {};
+
+// A file whose palette bytes are all below 64 comes back byte for byte.
+TEST_P(RoundTripTest, LoadThenSaveIsByteIdentical) {
+    const RoundTripCase& c = GetParam();
+    FileBuilder builder;
+    builder.Header(c.palette).Word(c.count);
+    for (unsigned n = 0; n < c.count; ++n)
+        builder.Entry(c.width + n % 3, c.height, FileBuilder::PatternColumns(c.width + n % 3, c.height, int(n)));
+    zebtest::LoadFromBytes(doc, builder.bytes);
+    ASSERT_EQ(doc.m_bitmaps.GetSize(), c.count);
+    ASSERT_NE(doc.GetLibraryPalette(), nullptr);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(zebtest::SaveToBytes(doc), builder.bytes);
+    EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::DC), m_liveDCs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoundTripTest,
+    ::testing::Values(RoundTripCase{"NoEntries", 0, 1, 1, FileBuilder::Palette::Distinct},
+                      RoundTripCase{"Width1", 1, 1, 7, FileBuilder::Palette::Distinct},
+                      RoundTripCase{"Width2", 1, 2, 5, FileBuilder::Palette::Distinct},
+                      RoundTripCase{"Width3", 1, 3, 3, FileBuilder::Palette::Distinct},
+                      RoundTripCase{"Width4", 1, 4, 2, FileBuilder::Palette::Distinct},
+                      RoundTripCase{"Width5", 1, 5, 9, FileBuilder::Palette::Distinct},
+                      RoundTripCase{"Width256", 1, 256, 256, FileBuilder::Palette::Distinct},
+                      RoundTripCase{"Tall", 2, 3, 1000, FileBuilder::Palette::Distinct},
+                      RoundTripCase{"ThreeHundredEntries", 300, 5, 4, FileBuilder::Palette::Distinct},
+                      // Every colour at four indices, every index used by pixels.
+                      RoundTripCase{"RepeatedColours", 3, 64, 16, FileBuilder::Palette::Grey}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LibraryFileTest, SavedEntriesLoadBackInOrderWithTheirPixels) {
+    for (int n = 0; n < 300; ++n) doc.AddBitmap(zebtest::MakePatternEntry(1 + n % 6, 1 + n % 4, n));
+    Bytes first = zebtest::SaveToBytes(doc);
+    EXPECT_EQ(first[771], 0x2C);
+    EXPECT_EQ(first[772], 0x01);
+
+    CZEBkitDoc loaded;
+    zebtest::LoadFromBytes(loaded, first);
+    ASSERT_EQ(loaded.m_bitmaps.GetSize(), 300);
+    for (int n = 0; n < 300; ++n)
+        ASSERT_EQ(zebtest::PixelsOf(loaded.m_bitmaps[n]->GetSafeHandle()),
+                  zebtest::PixelsOf(doc.m_bitmaps[n]->GetSafeHandle()))
+            << "entry " << n;
+    EXPECT_EQ(zebtest::SaveToBytes(loaded), first);
+}
+
+TEST_F(LibraryFileTest, ColourComponentsKeepTheirUpperSixBits) {
+    // Stored 63 reads as 252, stored 0x41 as 4 (only the low six bits count).
+    Bytes file = FileBuilder().Header().Word(0).bytes;
+    file[3] = 63;
+    file[4] = 0x41;
+    file[5] = 0xFF;
+    zebtest::LoadFromBytes(doc, file);
+    ASSERT_NE(doc.GetLibraryPalette(), nullptr);
+    EXPECT_EQ(doc.m_palette.GetEntryCount(), 256);
+    gdi::PALETTEENTRY e{};
+    gdi::GetPaletteEntries(doc.m_palette.GetSafeHandle(), 0, 1, &e);
+    EXPECT_EQ(e.peRed, 252);
+    EXPECT_EQ(e.peGreen, 4);
+    EXPECT_EQ(e.peBlue, 252);
+    EXPECT_EQ(e.peFlags, 0);
+
+    // And 255 is written as 63.
+    CZEBkitDoc other;
+    gdi::LOGPALETTE description;
+    description.palNumEntries = 1;
+    description.palPalEntry[0] = {255, 0x41, 3, 0};
+    ASSERT_TRUE(other.m_palette.CreatePalette(&description));
+    Bytes saved = zebtest::SaveToBytes(other);
+    EXPECT_EQ(saved[3], 63);
+    EXPECT_EQ(saved[4], 0x10);
+    EXPECT_EQ(saved[5], 0);
+}
+
+TEST_F(LibraryFileTest, MagicAndTagsAreNotCompared) {
+    Bytes good = FileBuilder().Header().Word(1).Entry(2, 2, {1, 2, 3, 4}).bytes;
+    Bytes odd = good;
+    std::copy_n("XYZ", 3, odd.begin());
+    std::copy_n("abcdefghi", 9, odd.begin() + 773);
+    zebtest::LoadFromBytes(doc, odd);
+    ASSERT_EQ(doc.m_bitmaps.GetSize(), 1);
+    EXPECT_EQ(zebtest::PixelsOf(doc.m_bitmaps[0]->GetSafeHandle()), (Bytes{1, 3, 2, 4}));
+    EXPECT_EQ(zebtest::SaveToBytes(doc), good);
+}
+
+// The pixels of a monochrome or true-colour entry are written as the nearest
+// colours of the palette written with them.
+TEST_F(LibraryFileTest, EntriesOfOtherDepthsAreWrittenAsNearestPaletteColours) {
+    zebtest::LoadFromBytes(doc, FileBuilder().Header(FileBuilder::Palette::Distinct).Word(0).bytes);
+    gdi::PALETTEENTRY table[256];
+    gdi::GetPaletteEntries(doc.m_palette.GetSafeHandle(), 0, 256, table);
+
+    // 1 bpp, 3 x 1: set, clear, set.
+    const std::uint8_t mono[2] = {0xA0, 0x00};
+    doc.AddBitmap(gdi::CreateBitmap(3, 1, 1, 1, mono));
+    // 32 bpp, 2 x 1: exactly colour 77, then a colour close to colour 200.
+    const gdi::PALETTEENTRY& c77 = table[77];
+    const gdi::PALETTEENTRY& c200 = table[200];
+    const std::uint8_t truecolour[8] = {c77.peBlue, c77.peGreen, c77.peRed, 0,
+                                        std::uint8_t(c200.peBlue + 1), c200.peGreen, c200.peRed, 0};
+    doc.AddBitmap(gdi::CreateBitmap(2, 1, 1, 32, truecolour));
+
+    Bytes file = zebtest::SaveToBytes(doc);
+    const std::uint8_t white = std::uint8_t(gdi::NearestColour(table, 256, gdi::RGB(255, 255, 255), -1));
+    const std::uint8_t black = std::uint8_t(gdi::NearestColour(table, 256, gdi::RGB(0, 0, 0), -1));
+    Bytes expected = FileBuilder()
+                         .Header(FileBuilder::Palette::Distinct).Word(2)
+                         .Entry(3, 1, {white, black, white})
+                         .Entry(2, 1, {77, 200}).bytes;
+    EXPECT_EQ(file, expected);
+}
+
+struct TruncatedCase {
+    const char* name;
+    Bytes bytes;
+};
+
+Bytes Cut(Bytes bytes, std::size_t size) {
+    bytes.resize(size);
+    return bytes;
+}
+
+const Bytes kOneEntry = FileBuilder().Header().Word(1).Entry(4, 2, {1, 2, 3, 4, 5, 6, 7, 8}).bytes;
+
+class TruncatedFileTest : public LibraryFileTest, public ::testing::WithParamInterface<TruncatedCase> {};
+
+TEST_P(TruncatedFileTest, IsRefusedAsAFormatError) {
+    try {
+        zebtest::LoadFromBytes(doc, GetParam().bytes);
+        FAIL() << "loaded";
+    } catch (const CArchiveException& e) {
+        EXPECT_TRUE(e.IsFormatError());
+        EXPECT_EQ(e.GetErrorMessage(), "Unexpected file format.");
+    }
+    doc.DeleteContents();  // as the open sequence does
+    EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap), m_liveBitmaps);
+    EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::DC), m_liveDCs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TruncatedFileTest,
+    ::testing::Values(
+        TruncatedCase{"InsideMagic", Bytes{'Z', 'E'}},
+        TruncatedCase{"InsidePalette", Cut(kOneEntry, 400)},
+        TruncatedCase{"InsideCount", Cut(kOneEntry, 772)},
+        TruncatedCase{"HugeCountInTinyFile", FileBuilder().Header().Word(65535).Raw({0, 0}).bytes},
+        TruncatedCase{"InsideTag", Cut(kOneEntry, 778)},
+        TruncatedCase{"InsideSizes", Cut(kOneEntry, 784)},
+        TruncatedCase{"InsidePixels", Cut(kOneEntry, kOneEntry.size() - 3)},
+        TruncatedCase{"HugeEntryInTinyFile", FileBuilder().Header().Word(1).Entry(65535, 65535, {1, 2, 3}).bytes},
+        TruncatedCase{"SecondEntryMissing", Cut(FileBuilder().Header().Word(2).Entry(1, 1, {9}).bytes, 787)},
+        TruncatedCase{"WidthZero", FileBuilder().Header().Word(1).Entry(0, 4, {1, 2, 3, 4}).bytes},
+        TruncatedCase{"HeightZero", FileBuilder().Header().Word(1).Entry(4, 0, {1, 2, 3, 4}).bytes}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TransposeCase {
+    unsigned rows, cols;
+};
+
+class TransposeTest : public LibraryFileTest, public ::testing::WithParamInterface<TransposeCase> {};
+
+TEST_P(TransposeTest, MatchesTheDefinition) {
+    const auto [rows, cols] = GetParam();
+    Bytes pixels(std::size_t(rows) * cols + 5);
+    std::iota(pixels.begin(), pixels.end(), std::uint8_t(1));
+    Bytes expected = pixels;  // the bytes behind the block stay
+    for (unsigned i = 0; i < rows; ++i)
+        for (unsigned j = 0; j < cols; ++j) expected[j * rows + i] = pixels[i * cols + j];
+    doc.TransposePixels(pixels.data(), gdi::WORD(rows), gdi::WORD(cols));
+    EXPECT_EQ(pixels, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TransposeTest,
+                         ::testing::Values(TransposeCase{2, 4}, TransposeCase{1, 9}, TransposeCase{9, 1},
+                                           TransposeCase{0, 5}, TransposeCase{5, 0}, TransposeCase{8, 8},
+                                           TransposeCase{17, 9}, TransposeCase{64, 64}, TransposeCase{131, 70},
+                                           TransposeCase{3, 1000}, TransposeCase{100, 90},
+                                           TransposeCase{200, 33}, TransposeCase{256, 256},
+                                           TransposeCase{100, 100}, TransposeCase{130, 130}));
+
+TEST_F(LibraryFileTest, TransposeExample) {
+    Bytes pixels{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+    doc.TransposePixels(pixels.data(), 2, 4);
+    EXPECT_EQ(std::string(pixels.begin(), pixels.end()), "aebfcgdh");
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// Opening and saving library files through the document's own sequences,
+// on real files: what is shown, and what remains of the library.
+#include <unistd.h>
+
+#include "tests/support/temp_folder.h"
+#include "tests/support/library_test.h"
+#include "tests/support/unprivileged.h"
+
+namespace {
+
+using zebtest::Bytes;
+using zebtest::FileBuilder;
+using zebtest::LibraryTest;
+
+class LibrarySequenceTest : public LibraryTest {
+protected:
+    // A library of two entries and a palette, as if opened before.
+    void OpenSomething() {
+        auto path = Path("before.zeb");
+        zebtest::WriteFile(path, FileBuilder().Header().Word(2).Entry(1, 1, {5}).Entry(2, 1, {6, 7}).bytes);
+        ASSERT_TRUE(doc.OnOpenDocument(path.string()));
+        ASSERT_EQ(doc.m_bitmaps.GetSize(), 2);
+    }
+    CZEBkitDoc doc;
+};
+
+TEST_F(LibrarySequenceTest, CopyThroughTheSequencesIsByteIdentical) {
+    Bytes original = FileBuilder().Header(FileBuilder::Palette::Distinct).Word(3)
+                         .Entry(3, 2, FileBuilder::PatternColumns(3, 2))
+                         .Entry(1, 5, FileBuilder::PatternColumns(1, 5, 1))
+                         .Entry(256, 256, FileBuilder::PatternColumns(256, 256, 2)).bytes;
+    zebtest::WriteFile(Path("in.zeb"), original);
+    ASSERT_TRUE(doc.OnOpenDocument(Path("in.zeb").string()));
+    EXPECT_FALSE(doc.IsModified());
+    ASSERT_TRUE(doc.OnSaveDocument(Path("out.zeb").string()));
+    EXPECT_EQ(zebtest::ReadFile(Path("out.zeb")), original);
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(LibrarySequenceTest, EmptyFileOpensAsEmptyLibraryWithoutPalette) {
+    OpenSomething();
+    zebtest::WriteFile(Path("empty.zeb"), {});
+    ASSERT_TRUE(doc.OnOpenDocument(Path("empty.zeb").string()));
+    EXPECT_EQ(doc.m_bitmaps.GetSize(), 0);
+    EXPECT_EQ(doc.GetLibraryPalette(), nullptr);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap), m_liveBitmaps);
+}
+
+TEST_F(LibrarySequenceTest, LoadingReplacesTheWholeLibrary) {
+    OpenSomething();
+    Bytes file = FileBuilder().Header().Word(0).bytes;
+    file[3] = 1;  // colour 0 becomes (4, 0, 0)
+    zebtest::WriteFile(Path("none.zeb"), file);
+    ASSERT_TRUE(doc.OnOpenDocument(Path("none.zeb").string()));
+    EXPECT_EQ(doc.m_bitmaps.GetSize(), 0);
+    ASSERT_NE(doc.GetLibraryPalette(), nullptr);
+    gdi::PALETTEENTRY e{};
+    gdi::GetPaletteEntries(doc.m_palette.GetSafeHandle(), 0, 1, &e);
+    EXPECT_EQ(e.peRed, 4);
+    EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap), m_liveBitmaps);
+    EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Palette), m_livePalettes + 1);
+}
+
+TEST_F(LibrarySequenceTest, TruncatedFileLeavesAnEmptyLibrary) {
+    const Bytes hostile[] = {
+        FileBuilder().Header().Word(65535).Raw({0, 0}).bytes,  // 775 bytes
+        FileBuilder().Header().Word(1).Entry(65535, 65535, {1, 2, 3}).bytes,
+        FileBuilder().Text("ZEB").Raw(Bytes(297, 1)).bytes,  // ends inside the palette
+        FileBuilder().Header().Word(2).Entry(2, 2, {1, 2, 3, 4}).Text("zebL").bytes,
+        FileBuilder().Header().Word(1).Entry(2, 2, {1, 2, 3}).bytes,
+    };
+    for (const Bytes& bytes : hostile) {
+        OpenSomething();
+        m_messages.clear();
+        zebtest::WriteFile(Path("bad.zeb"), bytes);
+        EXPECT_FALSE(doc.OnOpenDocument(Path("bad.zeb").string())) << bytes.size();
+        EXPECT_EQ(m_messages, std::vector<CString>{"Unexpected file format."});
+        EXPECT_EQ(doc.m_bitmaps.GetSize(), 0);
+        EXPECT_EQ(doc.GetLibraryPalette(), nullptr);
+        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap), m_liveBitmaps);
+        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Palette), m_livePalettes);
+        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::DC), m_liveDCs);
+    }
+}
+
+TEST_F(LibrarySequenceTest, TooManyEntriesAreRefusedAndTheOldFileStays) {
+    Bytes old = FileBuilder().Header().Word(0).bytes;
+    zebtest::WriteFile(Path("big.zeb"), old);
+    for (int n = 0; n < 65536; ++n) ASSERT_TRUE(doc.AddBitmap(zebtest::MakeEntry(1, 1, {std::uint8_t(n)})));
+    EXPECT_FALSE(doc.OnSaveDocument(Path("big.zeb").string()));
+    EXPECT_EQ(m_messages, std::vector<CString>{"Failed to save document."});
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(zebtest::ReadFile(Path("big.zeb")), old);
+
+    // One entry fewer fits.
+    m_messages.clear();
+    ASSERT_TRUE(doc.RemoveBitmap(0));
+    EXPECT_TRUE(doc.OnSaveDocument(Path("big.zeb").string()));
+    EXPECT_TRUE(m_messages.empty());
+    Bytes saved = zebtest::ReadFile(Path("big.zeb"));
+    ASSERT_EQ(saved.size(), 773u + 65535u * 14u);
+    EXPECT_EQ(saved[771], 0xFF);
+    EXPECT_EQ(saved[772], 0xFF);
+}
+
+TEST_F(LibrarySequenceTest, SaveIntoReadOnlyFolderIsRefused) {
+    // As root the save runs in a child as an unprivileged user, so the
+    // folder's permissions mean something there too.
+    auto folder = Path("locked");
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder.parent_path(), std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                             std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    doc.AddBitmap(zebtest::MakePatternEntry(2, 2));
+    int result = zebtest::RunUnprivileged([&] {
+        m_messages.clear();
+        bool refused = !doc.OnSaveDocument((folder / "x.zeb").string());
+        return refused && m_messages.size() == 1 && m_messages[0].find("denied") != CString::npos &&
+               doc.IsModified() && !std::filesystem::exists(folder / "x.zeb");
+    });
+    if (result < 0) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder / "x.zeb"));
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "tests/platform/graphics/graphics_fixture.h"
+
+#include <set>
+
+namespace zebtest {
+namespace {
+
+using Handles = GraphicsTest;
+
+TEST_F(Handles, DestroyedHandleFailsAndIsCounted) {
+    HBITMAP bitmap = CreateBitmap(4, 4, 1, 8, nullptr);
+    HPALETTE palette = CreateHalftonePalette(HDC());
+    HDC dc = CreateCompatibleDC(HDC());
+    ASSERT_TRUE(bitmap && palette && dc);
+    ASSERT_TRUE(DeleteObject(bitmap));
+    ASSERT_TRUE(DeleteObject(palette));
+    ASSERT_TRUE(DeleteDC(dc));
+
+    BYTE buffer[16];
+    BITMAP bm;
+    PALETTEENTRY entry;
+    EXPECT_EQ(GetBitmapBits(bitmap, sizeof buffer, buffer), 0);
+    EXPECT_EQ(GetObject(bitmap, sizeof bm, &bm), 0);
+    EXPECT_FALSE(DeleteObject(bitmap));
+    EXPECT_EQ(BitmapData(bitmap), nullptr);
+    EXPECT_EQ(GetPaletteEntries(palette, 0, 1, &entry), 0u);
+    EXPECT_FALSE(DeleteDC(dc));
+    EXPECT_FALSE(BitBlt(dc, 0, 0, 1, 1, dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);
+    EXPECT_EQ(NewInvalidUses(), 9u);  // BitBlt sees both bad contexts
+}
+
+TEST_F(Handles, WrongKindFailsAndIsCounted) {
+    HPALETTE palette = CreateHalftonePalette(HDC());
+    HDC dc = CreateCompatibleDC(HDC());
+    BYTE buffer[4];
+    EXPECT_EQ(GetBitmapBits(HBITMAP(palette.id), sizeof buffer, buffer), 0);  // palette as bitmap
+    EXPECT_FALSE(DeleteObject(HGDIOBJ(dc.id)));                                // context as object
+    EXPECT_FALSE(DeleteDC(HDC(palette.id)));                                   // palette as context
+    EXPECT_EQ(NewInvalidUses(), 3u);
+    // Null handles are plain failures, not misuse.
+    EXPECT_FALSE(DeleteObject(HGDIOBJ()));
+    EXPECT_FALSE(SelectObject(dc, HGDIOBJ()));
+    EXPECT_EQ(NewInvalidUses(), 3u);
+    DeleteObject(palette);
+    DeleteDC(dc);
+}
+
+TEST_F(Handles, IdsAreNeverReused) {
+    std::set<std::uint32_t> seen;
+    for (int i = 0; i < 200; ++i) {
+        HBITMAP b = CreateBitmap(1, 1, 1, 8, nullptr);
+        HDC dc = CreateCompatibleDC(HDC());
+        EXPECT_TRUE(seen.insert(b.id).second);
+        EXPECT_TRUE(seen.insert(dc.id).second);
+        DeleteObject(b);
+        DeleteDC(dc);
+    }
+}
+
+TEST_F(Handles, LiveCountsPerKindWithoutStockObjects) {
+    std::size_t bitmaps = LiveObjectCount(ObjectKind::Bitmap);
+    std::size_t palettes = LiveObjectCount(ObjectKind::Palette);
+    std::size_t dcs = LiveObjectCount(ObjectKind::DC);
+    HDC memory = CreateCompatibleDC(HDC());  // holds the stock bitmap and palette
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(LiveObjectCount(ObjectKind::Bitmap), bitmaps);
+    EXPECT_EQ(LiveObjectCount(ObjectKind::Palette), palettes);
+    EXPECT_EQ(LiveObjectCount(ObjectKind::DC), dcs + 2);
+    HBITMAP b = CreateCompatibleBitmap(screen, 2, 2);
+    EXPECT_EQ(LiveObjectCount(ObjectKind::Bitmap), bitmaps + 1);
+    DeleteObject(b);
+    EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+    EXPECT_EQ(ReleaseDC(nullptr, memory), 0);  // memory contexts are deleted, not released
+    DeleteDC(memory);
+    EXPECT_EQ(LiveObjectCount(ObjectKind::DC), dcs);
+}
+
+TEST_F(Handles, StockObjectsCannotBeDeleted) {
+    HDC dc = CreateCompatibleDC(HDC());
+    HBITMAP own = CreateBitmap(2, 2, 1, 8, nullptr);
+    HGDIOBJ stockBitmap = SelectObject(dc, own);
+    ASSERT_TRUE(stockBitmap);
+    EXPECT_FALSE(DeleteObject(stockBitmap));
+    EXPECT_FALSE(DeleteObject(GetStockPalette()));
+    BITMAP bm;
+    ASSERT_EQ(GetObject(stockBitmap, sizeof bm, &bm), int(sizeof bm));
+    EXPECT_EQ(bm.bmWidth, 1);
+    EXPECT_EQ(bm.bmHeight, 1);
+    EXPECT_EQ(bm.bmBitsPixel, 1);
+    SelectObject(dc, stockBitmap);
+    DeleteObject(own);
+    DeleteDC(dc);
+    EXPECT_EQ(NewInvalidUses(), 0u);
+}
+
+TEST_F(Handles, SelectedBitmapCannotBeDeletedNorSelectedTwice) {
+    HDC first = CreateCompatibleDC(HDC());
+    HDC second = CreateCompatibleDC(HDC());
+    HBITMAP b = CreateBitmap(3, 3, 1, 8, nullptr);
+    HGDIOBJ previous = SelectObject(first, b);
+    EXPECT_FALSE(DeleteObject(b));
+    EXPECT_FALSE(SelectObject(second, b));
+    EXPECT_EQ(SelectObject(first, b), HGDIOBJ(b));  // again into the same context: fine
+    EXPECT_EQ(SelectObject(first, previous), HGDIOBJ(b));
+    EXPECT_TRUE(SelectObject(second, b));
+    DeleteDC(second);  // deleting the context lets go of the bitmap
+    EXPECT_TRUE(DeleteObject(b));
+    DeleteDC(first);
+    EXPECT_EQ(NewInvalidUses(), 0u);
+}
+
+TEST_F(Handles, PaletteCannotBeSelectedAsObjectAndScreenHoldsNoBitmap) {
+    HDC dc = CreateCompatibleDC(HDC());
+    HDC screen = GetDC(nullptr);
+    HPALETTE palette = CreateHalftonePalette(HDC());
+    HBITMAP b = CreateBitmap(1, 1, 1, 8, nullptr);
+    EXPECT_FALSE(SelectObject(dc, palette));
+    EXPECT_FALSE(SelectObject(screen, b));
+    EXPECT_TRUE(DeleteObject(b));
+    DeleteObject(palette);
+    ReleaseDC(nullptr, screen);
+    DeleteDC(dc);
+}
+
+TEST_F(Handles, ManyBitmapsStayReachable) {
+    std::vector<HBITMAP> bitmaps;
+    for (int i = 0; i < 70000; ++i) bitmaps.push_back(CreateBitmap(1 + i % 3, 1, 1, 8, nullptr));
+    for (int i = 0; i < 70000; i += 7919) {
+        BITMAP bm;
+        ASSERT_EQ(GetObject(bitmaps[i], sizeof bm, &bm), int(sizeof bm));
+        EXPECT_EQ(bm.bmWidth, 1 + i % 3);
+    }
+    for (HBITMAP b : bitmaps) ASSERT_TRUE(DeleteObject(b));
+}
+
+TEST_F(Handles, DeletedPaletteStillSelectedFallsBackToDefault) {
+    HDC dc = CreateCompatibleDC(HDC());
+    HPALETTE palette = CreateHalftonePalette(HDC());
+    SelectPalette(dc, palette, FALSE);
+    ASSERT_TRUE(DeleteObject(palette));
+    EXPECT_EQ(GetCurrentPalette(dc), GetStockPalette());
+    EXPECT_EQ(RealizePalette(dc), 0u);
+    EXPECT_EQ(SelectPalette(dc, GetStockPalette(), FALSE), GetStockPalette());
+    DeleteDC(dc);
+}
+
+}  // namespace
+}  // namespace zebtest

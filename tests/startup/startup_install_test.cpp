@@ -1,0 +1,71 @@
+// The system-wide installation: `cmake --install` into a private prefix puts
+// the programs and the desktop's files where a package would, and a start of
+// the installed program then finds them and writes nothing of its own.
+#include "platform/desktop/PngWriter.h"
+#include "platform/framework/ShellServices.h"
+#include "resources/Resource.h"
+#include "resources/ZebResources.h"
+#include "tests/support/programs.h"
+
+namespace fs = std::filesystem;
+using namespace zebtest;
+
+namespace {
+
+const fs::path kDesktopFolder = fs::path(ZEB_SOURCE_DIR) / "resources" / "desktop";
+
+struct IconFile {
+    const char* path;  // below share/icons/hicolor and resources/desktop/icons
+    const ShellIconImage& image;
+};
+
+// The installed icons are files of the source tree; they must stay the
+// pictures of the resources. ZEB_UPDATE_ICONS=1 writes them anew.
+TEST(StartupInstall, InstalledIconsAreTheResourcesPictures) {
+    AfxSetResources(&ZebResources());
+    const ShellIcons icons = AfxShellIcons(IDR_MAINFRAME);
+    const IconFile files[] = {{"16x16/zebkit.png", icons.app16},
+                              {"32x32/zebkit.png", icons.app32},
+                              {"16x16/application-x-zebkit-document.png", icons.doc16},
+                              {"32x32/application-x-zebkit-document.png", icons.doc32}};
+    const bool update = std::getenv("ZEB_UPDATE_ICONS") && std::string(std::getenv("ZEB_UPDATE_ICONS")) == "1";
+    for (const IconFile& f : files) {
+        const std::vector<std::uint8_t> png = png::EncodeRgba(f.image.width, f.image.height, f.image.rgba);
+        ASSERT_FALSE(png.empty()) << f.path;
+        const fs::path path = kDesktopFolder / "icons" / f.path;
+        if (update) {
+            fs::create_directories(path.parent_path());
+            WriteFile(path, png);
+        }
+        const std::string file = ReadText(path);
+        EXPECT_EQ(file, std::string(png.begin(), png.end())) << path << " differs; run with ZEB_UPDATE_ICONS=1";
+    }
+}
+
+TEST(StartupInstall, InstalledProgramFindsItsRegistrationInPlace) {
+    if (std::system("command -v cmake >/dev/null 2>&1") != 0) GTEST_SKIP() << "cmake is not on the PATH";
+    PrivateHome home;
+    const fs::path prefix = home.root / "prefix";
+    ProgramRun install = RunCommand("cmake --install " + Quote(ZEB_BINARY_DIR) + " --prefix " + Quote(prefix.string()),
+                                    home.root);
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    for (const char* file : {"bin/zebkit", "bin/zebtool", "share/applications/zebkit.desktop",
+                             "share/mime/packages/zebkit.xml", "share/thumbnailers/zebkit.thumbnailer",
+                             "share/icons/hicolor/16x16/apps/zebkit.png", "share/icons/hicolor/32x32/apps/zebkit.png",
+                             "share/icons/hicolor/16x16/mimetypes/application-x-zebkit-document.png",
+                             "share/icons/hicolor/32x32/mimetypes/application-x-zebkit-document.png"})
+        EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+    EXPECT_EQ(ReadText(prefix / "share/mime/packages/zebkit.xml"), ReadText(kDesktopFolder / "zebkit.xml"));
+
+    // The installed program's own prefix is searched, whatever XDG_DATA_DIRS says.
+    ProgramRun run = RunCommand(home.Env() + "ZEBKIT_EXIT_AFTER_FIRST_PAINT=1 timeout 60 " +
+                                    Quote((prefix / "bin/zebkit").string()),
+                                home.root);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(fs::exists(home.Data())) << "the per-user registration was written";
+
+    ProgramRun tool = RunCommand(Quote((prefix / "bin/zebtool").string()) + " --version", home.root);
+    EXPECT_EQ(tool.status, 0);
+}
+
+}  // namespace
