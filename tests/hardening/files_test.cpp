@@ -195,17 +195,27 @@ TEST_F(FilesTest, KilledSavesLeaveOldOrNewAndNoTemporaries) {
         SCOPED_TRACE(named ? "named temporary files" : "unnamed temporary files");
         std::optional<ScopedEnv> namedOnly;
         if (named) namedOnly.emplace(CReplacementFile::kNamedOnlyVariable, "1");
-        int leftBehind = 0;
-        for (int round = 0; round < 20; ++round) {
-            SCOPED_TRACE(round);
-            libtest::WriteFile(Path("target.zeb"), oldBytes);
+        auto startCopy = [&] {
             const pid_t pid = ::fork();
             if (pid == 0) {
                 ::execl(ZEB_BINARY_DIR "/tools/zebtool", "zebtool", "copy", Path("new.zeb").c_str(),
                         Path("target.zeb").c_str(), static_cast<char*>(nullptr));
                 ::_exit(127);
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
+            return pid;
+        };
+        // Kills spread over the time a whole run takes on this machine and build.
+        const auto started = std::chrono::steady_clock::now();
+        ::waitpid(startCopy(), nullptr, 0);
+        const auto wholeRun = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - started);
+        ASSERT_EQ(libtest::ReadFile(Path("target.zeb")), newBytes);
+        int leftBehind = 0;
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(round);
+            libtest::WriteFile(Path("target.zeb"), oldBytes);
+            const pid_t pid = startCopy();
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % (wholeRun.count() + 1)));
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
             const libtest::Bytes now = libtest::ReadFile(Path("target.zeb"));
