@@ -94,6 +94,7 @@ void CZEBkitView::OnEditPaste() {
     GetDocument()->AddBitmap(duplicate);
     m_nSelected = -1;
     UpdateScrollSizes();
+    ShowLastEntry();
     Invalidate(TRUE);
 }
 

@@ -25,6 +25,7 @@
 #include "platform/framework/StatusBar.h"
 #include "platform/framework/View.h"
 #include "platform/qt/QtString.h"
+#include "platform/qt/QtViewInput.h"
 
 namespace {
 
@@ -86,6 +87,9 @@ public:
         viewport()->setAutoFillBackground(false);
         connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this](int a) { OnBarAction(SB_HORZ, a); });
         connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int a) { OnBarAction(SB_VERT, a); });
+        // Over the bars, too, the wheel moves by the view's distances, not by the bars' steps.
+        horizontalScrollBar()->installEventFilter(this);
+        verticalScrollBar()->installEventFilter(this);
     }
 
 protected:
@@ -111,9 +115,10 @@ protected:
         painter.drawImage(area.topLeft(), image);
     }
     // Views receive double-clicks: the second press of one arrives as
-    // WM_LBUTTONDBLCLK only, never as a press of its own. Qt also sends that
-    // press as an ordinary one first, so it is held back here, by Qt's own
-    // time and distance rule. A third press is an ordinary one again.
+    // WM_LBUTTONDBLCLK only, never as a press of its own. Qt on xcb delivers
+    // press, release, double-click, release; where a press comes ahead of the
+    // double-click as well, it is held back here by Qt's own time and distance
+    // rule. The double-click ends the hold: a third press is an ordinary one.
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() != Qt::LeftButton) {
             m_pressArmed = false;
@@ -130,7 +135,10 @@ protected:
         if (!second) Mouse(e, WM_LBUTTONDOWN);
     }
     void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, WM_LBUTTONUP); }
-    void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(e, WM_LBUTTONDBLCLK); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        m_pressArmed = false;
+        Mouse(e, WM_LBUTTONDBLCLK);
+    }
     void mouseMoveEvent(QMouseEvent* e) override {
         if (!owner) return;
         const QPoint p = e->position().toPoint();
@@ -147,12 +155,13 @@ protected:
         owner->SendMessage(WM_KEYUP, vk, MAKELPARAM(1, 0xC000));
     }
     void wheelEvent(QWheelEvent* e) override {
-        if (!owner) return;
-        const QPoint p = e->position().toPoint();
-        int delta = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->angleDelta().x();
-        LRESULT r = owner->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(int(MouseFlags(e->buttons(), e->modifiers())), delta),
-                                       MAKELPARAM(p.x(), p.y()));
-        if (!r) e->ignore();
+        if (!Wheel(*e, false)) e->ignore();
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::Wheel || (watched != horizontalScrollBar() && watched != verticalScrollBar()))
+            return QAbstractScrollArea::eventFilter(watched, e);
+        Wheel(*static_cast<QWheelEvent*>(e), watched == horizontalScrollBar());
+        return true;
     }
     void resizeEvent(QResizeEvent*) override {
         if (owner) owner->SendMessage(WM_SIZE, 0, MAKELPARAM(viewport()->width(), viewport()->height()));
@@ -168,6 +177,10 @@ protected:
     void scrollContentsBy(int, int) override {}  // the framework repaints from its own position
 
 private:
+    bool Wheel(const QWheelEvent& e, bool overHorizontalBar) {
+        auto* view = dynamic_cast<CScrollView*>(owner);
+        return view && view->OnWheel(WheelInputFromQt(e, overHorizontalBar));
+    }
     void Mouse(QMouseEvent* e, UINT message) {
         if (!owner || e->button() != Qt::LeftButton) return;
         const QPoint p = e->position().toPoint();
@@ -326,6 +339,12 @@ public:
         const auto policy = visible ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
         if (bar == SB_HORZ) view->setHorizontalScrollBarPolicy(policy);
         else view->setVerticalScrollBarPolicy(policy);
+    }
+    bool GetScrollTrackPos(int bar, int* pos) const override {
+        auto* view = dynamic_cast<ViewWidget*>(m_widget.data());
+        if (!view || !pos) return false;
+        *pos = (bar == SB_HORZ ? view->horizontalScrollBar() : view->verticalScrollBar())->sliderPosition();
+        return true;
     }
     SIZE ScrollBarExtent() const override {
         if (!m_widget) return {};
