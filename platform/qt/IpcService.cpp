@@ -174,14 +174,14 @@ public:
         m_fd = -1;
     }
 
-    // Best effort: the answer is three bytes on a fresh socket, so it fits in
-    // the socket's buffer unless the client is misbehaving.
     // Nothing read and nothing waiting to be read: an idle client.
     bool HasSentNothing() const {
         int waiting = 0;
         return m_request.empty() && m_fd >= 0 && ::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting == 0;
     }
 
+    // Best effort: the answer is three bytes on a fresh socket, so it fits in
+    // the socket's buffer unless the client is misbehaving.
     void Acknowledge() { ::send(m_fd, kAck, sizeof kAck - 1, MSG_NOSIGNAL | MSG_DONTWAIT); }
 
 private:
