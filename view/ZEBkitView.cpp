@@ -55,7 +55,8 @@ void CZEBkitView::OnInitialUpdate() {
 }
 
 void CZEBkitView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
-    if (m_nSelected > GetDocument()->m_bitmaps.GetSize() - 1) m_nSelected = -1;
+    if (m_nSelected > GetDocument()->m_bitmaps.GetSize() - 1 || hint == CZEBkitDoc::kHintHistoryStep)
+        m_nSelected = -1;
     UpdateScrollSizes();
     // The plain notification comes from an import, which appends an entry.
     if (hint == 0 && !m_bInInitialUpdate) ShowLastEntry();
@@ -74,6 +75,21 @@ void CZEBkitView::ShowLastEntry() {
 
 void CZEBkitView::UpdateScrollSizes() {
     SetScrollSizes(MM_TEXT, GetDocument()->GetLibraryExtent(kSpacing, kSpacing));
+}
+
+std::vector<gdi::RECT> CZEBkitView::GetPrintPieces() {
+    const CZEBkitDoc& doc = *GetDocument();
+    std::vector<gdi::RECT> pieces;
+    pieces.reserve(std::size_t(doc.m_bitmaps.GetSize()));
+    std::int64_t x = kSpacing;
+    for (std::ptrdiff_t k = 0; k < doc.m_bitmaps.GetSize(); ++k) {
+        const gdi::SIZE size = EntrySize(doc, k);
+        // Beyond what drawing coordinates reach, entries cannot be drawn either.
+        if (x + size.cx > std::numeric_limits<gdi::LONG>::max()) break;
+        pieces.push_back({gdi::LONG(x), kSpacing, gdi::LONG(x + size.cx), kSpacing + size.cy});
+        x += size.cx + kSpacing;
+    }
+    return pieces;
 }
 
 void CZEBkitView::OnDraw(gdi::CDC* dc) {
@@ -135,6 +151,7 @@ void CZEBkitView::OnLButtonDown(UINT flags, POINT point) {
             m_nSelected = hit;
         } else {
             // The move's answer does not matter: the selection ends either way.
+            CZEBkitDoc::UndoableEdit edit(*GetDocument());
             GetDocument()->MoveBitmap(m_nSelected, hit);
             m_nSelected = -1;
         }
@@ -148,6 +165,7 @@ void CZEBkitView::OnKeyDown(UINT key, UINT repeatCount, UINT flags) {
     (void)flags;
     // Shift and Ctrl are not looked at. Once the entry is gone the selection
     // is -1, so the repeats of a held key remove nothing more.
+    CZEBkitDoc::UndoableEdit edit(*GetDocument());
     if (key == VK_DELETE && m_nSelected >= 0 && GetDocument()->RemoveBitmap(m_nSelected)) {
         m_nSelected = -1;
         UpdateScrollSizes();

@@ -24,6 +24,8 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
     void OnDraw(gdi::CDC* dc) override;
+    // Every entry, where the strip draws it.
+    std::vector<gdi::RECT> GetPrintPieces() override;
 
     // The scroll range follows the strip's extent.
     void UpdateScrollSizes();

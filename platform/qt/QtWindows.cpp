@@ -410,6 +410,17 @@ private:
     QPointer<QWidget> m_widget;
 };
 
+// A frame of no given size: about two thirds of the screen's free area,
+// which leaves a strip room to show, and never below 640 x 480.
+QSize FirstFrameSize() {
+    QSize size(640, 480);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        size = size.expandedTo(QSize(area.width() * 2 / 3, area.height() * 2 / 3));
+    }
+    return size;
+}
+
 }  // namespace
 
 std::unique_ptr<WindowImpl> MakeQtWindow(CWnd& owner, WindowKind kind, WindowImpl* parent, const CREATESTRUCT& cs) {
@@ -419,7 +430,8 @@ std::unique_ptr<WindowImpl> MakeQtWindow(CWnd& owner, WindowKind kind, WindowImp
     case WindowKind::Frame: {
         auto* frame = new FrameWidget(static_cast<CFrameWnd*>(&owner));  // owned by the impl
         frame->setAttribute(Qt::WA_DeleteOnClose, false);
-        frame->resize(cs.cx > 0 ? cs.cx : 640, cs.cy > 0 ? cs.cy : 480);
+        const QSize first = FirstFrameSize();
+        frame->resize(cs.cx > 0 ? cs.cx : first.width(), cs.cy > 0 ? cs.cy : first.height());
         widget = frame;
         break;
     }
