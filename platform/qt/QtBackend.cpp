@@ -21,6 +21,7 @@
 #include "platform/framework/WinApp.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtWindows.h"
+#include "platform/qt/X11LatinKeys.h"
 
 namespace {
 
@@ -40,9 +41,16 @@ protected:
         auto* frame = app ? dynamic_cast<CFrameWnd*>(app->m_pMainWnd) : nullptr;
         if (!widget || !frame || !frame->GetImpl() || widget->window() != WidgetOf(frame->GetImpl())) return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        const UINT vk = VirtualKeyFromQt(key->key());
+        const BYTE modifiers = AcceleratorModifiersFromQt(key->modifiers());
+        UINT vk = VirtualKeyFromQt(key->key());
+        // A letter of another script: the key's Latin meaning, as other programs' shortcuts take it.
+        if (vk == 0 && (modifiers & (FCONTROL | FALT))) vk = LatinKeyOfX11Keycode(key->nativeScanCode());
         if (vk == 0) return false;
-        return frame->TranslateAccelerator(vk, AcceleratorModifiersFromQt(key->modifiers())) != FALSE;
+        const UINT command = frame->FindAccelerator(vk, modifiers);
+        if (command == 0) return false;
+        // Run from the event loop: the command may end the widget this key went to.
+        if (!PostCommand(*frame, command)) frame->TranslateAccelerator(vk, modifiers);
+        return true;
     }
 };
 

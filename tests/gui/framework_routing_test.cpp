@@ -32,6 +32,7 @@ TEST_F(FrameworkGui, DisabledAcceleratorIsDropped) {
     auto press = [&](int key, Qt::KeyboardModifiers mods) {
         QKeyEvent event(QEvent::KeyPress, key, mods);
         QApplication::sendEvent(ViewWidget(), &event);
+        QCoreApplication::sendPostedEvents();  // accelerators run from the event loop
     };
     View()->cutEnabled = false;
     press(Qt::Key_X, Qt::ControlModifier);
@@ -81,11 +82,13 @@ TEST_F(FrameworkGui, PopupItemsTakeTheirStateWhenTheMenuOpens) {
     QList<QAction*> view = actionsOf(menus[2]);
     EXPECT_TRUE(view[0]->isChecked());
     view[0]->trigger();
+    QCoreApplication::sendPostedEvents();  // menu commands run from the event loop
     EXPECT_FALSE(Frame()->m_wndStatusBar.IsWindowVisible());
     EXPECT_TRUE(Frame()->m_wndStatusBar.GetImpl() && !Frame()->m_wndStatusBar.GetImpl()->IsVisible());
     view = actionsOf(menus[2]);
     EXPECT_FALSE(view[0]->isChecked());
     view[0]->trigger();
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(Frame()->m_wndStatusBar.IsWindowVisible());
 }
 
