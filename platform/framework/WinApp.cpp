@@ -1,7 +1,6 @@
 #include "platform/framework/WinApp.h"
 
 #include <filesystem>
-#include <strings.h>
 
 #include "platform/framework/Backend.h"
 #include "platform/framework/CommandIds.h"
@@ -48,7 +47,7 @@ int CWinApp::Run() {
 int CWinApp::ExitInstance() {
     if (ShellServices* services = AfxGetShellServices()) services->StopExecuteService();
     if (!m_bUnregistered) SaveStdProfileSettings();
-    return 0;
+    return m_nExitCode;
 }
 
 BOOL CWinApp::OnIdle(LONG) {
@@ -71,7 +70,8 @@ CDocument* CWinApp::OpenDocumentFile(const CString& path) {
     const CString full = MakeFullPath(path);
     for (auto& t : m_templates) {
         CDocument* doc = t->GetOnlyDocument();
-        if (doc && !doc->GetPathName().empty() && ::strcasecmp(doc->GetPathName().c_str(), full.c_str()) == 0) {
+        // The same file is the same canonical path, compared exactly: names differing in case are different files here.
+        if (doc && !doc->GetPathName().empty() && MakeFullPath(doc->GetPathName()) == full) {
             // Already open: nothing is read again and nothing is asked.
             if (m_pMainWnd) m_pMainWnd->SetForegroundWindow();
             return doc;

@@ -141,11 +141,10 @@ TEST_F(FrameworkGui, TemplateReusesItsObjectsAndTitlesTheCaption) {
     EXPECT_EQ(View()->initialUpdates, 2);
     EXPECT_EQ(FrameWidget()->windowTitle(), "fw_caption.zeb - ZEBedit ");
 
-    // The same path in another case: no save query, nothing read again.
+    // The same file by another spelling of its path: no save query, nothing read again.
     Log().clear();
     doc->SetModifiedFlag(TRUE);
-    CString other = path;
-    for (char& c : other) c = char(std::toupper(static_cast<unsigned char>(c)));
+    const CString other = ::testing::TempDir() + "./fw_caption.zeb";
     EXPECT_EQ(app->OpenDocumentFile(other), doc);
     EXPECT_TRUE(shown.empty());
     EXPECT_TRUE(Log().empty());
