@@ -3,6 +3,13 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
+# The CMake build's sub-makes would name every folder they enter and every
+# target that is already up to date; what is compiled, linked or wrong still shows.
+MAKEFLAGS += --no-print-directory
+SHELL := /bin/bash
+cmake_build = set -o pipefail; cmake --build $(BUILD) -j $(JOBS) $(1) | \
+	{ grep --line-buffered -v -e '] Built target ' -e '] Automatic MOC for target ' || true; }
+
 .PHONY: all deps build run test test-sanitize bench fuzz clean
 
 all: build
@@ -14,9 +21,11 @@ $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
+	@$(call cmake_build)
 
-run: build
+# Only the editor and the zebtool its desktop registration points at.
+run: deps $(BUILD)/CMakeCache.txt
+	@$(call cmake_build,--target zebkit zebtool)
 	@scripts/run-editor $(BUILD)
 
 test: build

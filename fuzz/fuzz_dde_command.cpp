@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/framework/DdeCommand.h"
+#include "platform/desktop/DdeCommand.h"
 
 namespace {
 

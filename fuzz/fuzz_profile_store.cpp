@@ -7,9 +7,9 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/MemoryFile.h"
+#include "platform/desktop/ProfileStore.h"
+#include "platform/desktop/RecentFileList.h"
 #include "platform/framework/CommandIds.h"
-#include "platform/framework/ProfileStore.h"
-#include "platform/framework/RecentFileList.h"
 
 namespace {
 

@@ -177,7 +177,7 @@ Header ReadHeader(const Bytes& in) {
         // decides the library palette (more than 256 colours: halftone).
         h.colourCount = clrUsed == 0 ? most : clrUsed;
     } else {
-        h.colourCount = clrUsed;  // an optional table of hints, skipped
+        h.colourCount = clrUsed;  // an optional table of the colours used
     }
     if (!in.Holds(h.tableOffset, h.colourCount * h.colourSize)) Fail("file too short for its colours");
     if (h.pixelOffset < headerEnd || h.pixelOffset > in.size()) Fail("bad pixel offset");
@@ -186,7 +186,7 @@ Header ReadHeader(const Bytes& in) {
 
 std::vector<Rgb> ReadColours(const Bytes& in, const Header& h) {
     std::vector<Rgb> colours;
-    if (h.bitCount > 8) return colours;
+    // A true-colour file's table is optional; it can still give a library its palette.
     colours.resize(h.colourCount);
     const std::uint8_t* p = in.At(h.tableOffset);
     for (auto& c : colours) {
@@ -284,7 +284,10 @@ void DecodeRows(const Bytes& in, const Header& h, DecodedBitmap& out) {
 //   0, 1          end of bitmap
 //   0, 2, dx, dy  move right by dx and up by dy
 //   0, n >= 3     n literal pixels follow (bytes or nibbles), padded to 16 bits
-// Rows count from the bottom. Pixels never written stay index 0.
+// Rows count from the bottom. Pixels never written stay index 0. Writers
+// (ImageMagick among them) encode a row's padding as pixels, so what a run or
+// a literal puts past the right edge is dropped, as other readers do; it never
+// wraps into the next row.
 void DecodeRle(const Bytes& in, const Header& h, DecodedBitmap& out) {
     const std::int64_t dataBytes = std::int64_t(in.size() - h.pixelOffset);
     if (h.width * h.height > std::max(kRleFreePixels, dataBytes * kRlePixelsPerByte))
@@ -297,30 +300,33 @@ void DecodeRle(const Bytes& in, const Header& h, DecodedBitmap& out) {
     const std::size_t colours = out.colours.size();
     const bool four = h.compression == kRle4;
 
-    std::int64_t x = 0, y = 0;  // y from the bottom
+    std::int64_t x = 0, y = 0;  // y from the bottom; x may pass the right edge
     auto put = [&](std::uint8_t index) {
-        if (index >= colours) Fail("pixel index beyond the colour table");
-        out.indices[std::size_t(ht - 1 - y) * out.stride + std::size_t(x)] = index;
+        if (x < w) {
+            if (index >= colours) Fail("pixel index beyond the colour table");
+            out.indices[std::size_t(ht - 1 - y) * out.stride + std::size_t(x)] = index;
+        }
         ++x;
     };
-    auto roomFor = [&](std::int64_t n) {
-        if (y >= ht || x + n > w) Fail("run leaves the image");
+    auto inside = [&] {
+        if (y >= ht) Fail("run above the image");
     };
 
     std::uint64_t at = h.pixelOffset;
     for (;;) {
         if (!in.Holds(at, 2)) {
-            if (y >= ht) return;  // every row done; a missing end-of-bitmap is harmless
+            // A missing end-of-bitmap is harmless once the last row is complete.
+            if (at == in.size() && (y >= ht || (y == ht - 1 && x >= w))) return;
             Fail("compressed pixels cut short");
         }
         const std::uint8_t count = in.U8(at), value = in.U8(at + 1);
         at += 2;
         if (count > 0) {
-            roomFor(count);
+            inside();
             for (int i = 0; i < count; ++i) put(four ? ((i & 1) ? value & 0x0F : value >> 4) : value);
         } else if (value == 0) {
             x = 0;
-            ++y;
+            ++y;  // past the last row is harmless while nothing is drawn there
         } else if (value == 1) {
             return;
         } else if (value == 2) {
@@ -334,7 +340,7 @@ void DecodeRle(const Bytes& in, const Header& h, DecodedBitmap& out) {
             const std::uint64_t bytes = four ? (value + 1u) / 2 : value;
             const std::uint64_t padded = (bytes + 1) & ~std::uint64_t(1);
             if (!in.Holds(at, padded)) Fail("compressed pixels cut short");
-            roomFor(value);
+            inside();
             const std::uint8_t* p = in.At(at);
             for (int i = 0; i < value; ++i) put(four ? ((i & 1) ? p[i / 2] & 0x0F : p[i / 2] >> 4) : p[i]);
             at += padded;

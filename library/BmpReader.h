@@ -29,7 +29,7 @@ struct DecodedBitmap {
     int width = 0;
     int height = 0;
     bool trueColour = false;
-    std::vector<Rgb> colours;  // the file's colour table, as many entries as it declares
+    std::vector<Rgb> colours;  // the file's colour table, as many entries as it declares (any depth)
     std::size_t stride = 0;
     bool bottomUp = false;
     std::span<const std::uint8_t> rows;

@@ -39,19 +39,15 @@ FileBytes ReadWholeFile(CFile& file) {
         }
     } catch (const std::bad_alloc&) {
         AfxThrowMemoryException();
-    } catch (CFileException& e) {
-        // A failure at the device names no file.
-        e.m_strFileName.clear();
-        throw;
     }
-    return bytes;
+    return bytes;  // a failed read raises the file error, naming the file
 }
 
-bmp::DecodedBitmap Decode(std::span<const std::uint8_t> bytes) {
+bmp::DecodedBitmap Decode(std::span<const std::uint8_t> bytes, const CString& path) {
     try {
         return bmp::DecodeBmp(bytes);
     } catch (const bmp::BmpFormatError&) {
-        throw CFormatException();
+        throw CFormatException(path);
     } catch (const std::bad_alloc&) {
         AfxThrowMemoryException();
     }
@@ -61,7 +57,8 @@ bmp::DecodedBitmap Decode(std::span<const std::uint8_t> bytes) {
 // palette, so there is none to create and nothing is imported.
 bool CreateLibraryPalette(CZEBkitDoc& doc, CMainWindowDC& dc, const bmp::DecodedBitmap& image) {
     if ((dc.GetDeviceCaps(gdi::RASTERCAPS) & gdi::RC_PALETTE) == 0) return false;
-    if (image.trueColour || image.colours.size() > 256) {
+    // A true-colour file without a table, or a table too long: the halftone palette.
+    if (image.colours.empty() || image.colours.size() > 256) {
         doc.m_palette.CreateHalftonePalette(&dc);
     } else {
         gdi::LOGPALETTE description;
@@ -78,7 +75,7 @@ bool CreateLibraryPalette(CZEBkitDoc& doc, CMainWindowDC& dc, const bmp::Decoded
 // The device bitmap of the decoded pixels, mapped onto the palette realised
 // in dc: an 8-bit DIB whose 256-entry table is the file's colours followed by
 // zeros, or a 32-bit DIB.
-gdi::HBITMAP Convert(CMainWindowDC& dc, const bmp::DecodedBitmap& image) {
+gdi::HBITMAP Convert(CMainWindowDC& dc, const bmp::DecodedBitmap& image, const CString& path) {
     auto info = std::make_unique<gdi::BITMAPINFO>();
     gdi::BITMAPINFOHEADER& header = info->bmiHeader;
     header.biSize = 40;
@@ -100,7 +97,7 @@ gdi::HBITMAP Convert(CMainWindowDC& dc, const bmp::DecodedBitmap& image) {
         bits = image.rows.data();
     }
     gdi::HBITMAP bitmap = gdi::CreateDIBitmap(dc, &header, gdi::CBM_INIT, bits, info.get(), gdi::DIB_RGB_COLORS);
-    if (!bitmap) throw CFormatException();
+    if (!bitmap) throw CFormatException(path);
     return bitmap;
 }
 
@@ -122,7 +119,7 @@ BOOL ImportBitmapFile(CZEBkitDoc& doc, const CString& path) {
     CFileException error(CFileException::none, 0, path);
     if (!file.Open(path, CFile::modeRead | CFile::shareExclusive, &error)) throw error;
     const FileBytes bytes = ReadWholeFile(file);
-    const bmp::DecodedBitmap image = Decode(bytes.Span());  // may point into bytes
+    const bmp::DecodedBitmap image = Decode(bytes.Span(), path);  // may point into bytes
 
     CMainWindowDC dc;
     if (!doc.GetLibraryPalette() && !CreateLibraryPalette(doc, dc, image)) return FALSE;
@@ -130,7 +127,7 @@ BOOL ImportBitmapFile(CZEBkitDoc& doc, const CString& path) {
     gdi::HBITMAP bitmap;
     {
         CForegroundPalette selected(dc, doc.GetLibraryPalette());
-        bitmap = Convert(dc, image);
+        bitmap = Convert(dc, image, path);
     }
     auto entry = std::make_unique<gdi::CBitmap>();
     entry->Attach(bitmap);

@@ -1,5 +1,5 @@
 // zebtool pack OUT.zeb IN.bmp...: imports bitmap files into a new library and
-// saves it. zebtool unpack IN.zeb DIR: writes every entry as an 8-bit bitmap
+// saves it, only when every one of them imports. zebtool unpack IN.zeb DIR: writes every entry as an 8-bit bitmap
 // file named by its index (0000.bmp, 0001.bmp, ...).
 #include <array>
 #include <cstdio>
@@ -75,11 +75,17 @@ int RunPack(int argc, char** argv) {
             ++failures;
         }
     }
+    // All or nothing: a library missing some of its inputs is not written.
+    if (failures > 0) {
+        Failed(out, "not written: " + std::to_string(failures) + (failures == 1 ? " input" : " inputs") + " failed");
+        doc.DeleteContents();
+        return kExitFailed;
+    }
     // The save sequence reports its own failures.
     const bool saved = doc.OnSaveDocument(out);
     if (saved) std::printf("%s: %d entries\n", out.c_str(), int(doc.m_bitmaps.GetSize()));
     doc.DeleteContents();
-    return saved && failures == 0 ? kExitOk : kExitFailed;
+    return saved ? kExitOk : kExitFailed;
 }
 
 int RunUnpack(int argc, char** argv) {

@@ -15,8 +15,8 @@
 
 #include "library/DisplayContext.h"
 #include "library/ZEBkitDoc.h"
+#include "platform/desktop/PngWriter.h"
 #include "platform/framework/File.h"
-#include "platform/framework/PngWriter.h"
 #include "tools/Commands.h"
 #include "tools/ToolSupport.h"
 

@@ -27,9 +27,5 @@ int UsageError(const char* usage) {
 }
 
 void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    CFile file;
-    CFileException error(CFileException::none, 0, path);
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &error)) throw error;
-    file.Write(bytes.data(), UINT(bytes.size()));
-    file.Close();
+    ReplaceFileContents(path, bytes.data(), bytes.size());
 }

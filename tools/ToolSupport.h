@@ -13,5 +13,7 @@ void InstallConsolePrompts();
 // Prints "usage: zebtool USAGE" on standard error and answers kExitUsage.
 int UsageError(const char* usage);
 
-// Creates or replaces path with bytes; raises the file error on failure.
+// Creates or replaces path with bytes, through a temporary file renamed into
+// place: path holds its old or its new contents, whatever happens. Raises the
+// file error on failure.
 void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);

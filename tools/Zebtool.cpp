@@ -23,7 +23,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", "info FILE", "print the entries and the first palette colours of a library", RunInfo},
     {"copy", "copy IN OUT", "load a library and save it again under another name", RunCopy},
-    {"pack", "pack OUT BMP...", "make a library of bitmap files", RunPack},
+    {"pack", "pack OUT BMP...", "make a library of bitmap files (nothing is written if any fails)", RunPack},
     {"unpack", "unpack FILE FOLDER", "write every entry of a library as a bitmap file", RunUnpack},
     {"thumbnail", "thumbnail IN OUT.png SIZE", "draw the first entries of a library as a PNG picture", RunThumbnail},
 };

@@ -12,6 +12,7 @@
 #include "platform/framework/ClientDC.h"
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/File.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WinApp.h"
@@ -40,13 +41,6 @@ mode_t CurrentUmask() {
     mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
-}
-
-void SyncDirectory(const CString& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);  // the rename is durable once the folder is; nothing to undo if this fails
-    ::close(fd);
 }
 
 }  // namespace
@@ -135,22 +129,11 @@ BOOL CDocument::OnSaveDocument(const CString& path) {
         return report(&e);
     }
 
-    std::filesystem::path targetPath(target);
-    CString dir = targetPath.parent_path().string();
-    if (dir.empty()) dir = ".";
-    CString temp = dir + "/." + targetPath.filename().string() + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        CFileException e(CFileException::CauseFromErrno(errno), errno, path);
-        return report(&e);
-    }
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-
-    CFile file;
-    file.Attach(fd, path);
+    CReplacementFile file;
+    CFileException error(CFileException::none, 0, path);
+    if (!file.Create(target, path, &error)) return report(&error);
     auto failed = [&](const CException* e) {
-        file.Abort();
-        ::unlink(temp.c_str());
+        file.Discard();
         return report(e);
     };
     const bool saved = Guarded(failed, [&] {
@@ -160,17 +143,13 @@ BOOL CDocument::OnSaveDocument(const CString& path) {
             Serialize(ar);
             ar.Close();
         }
-        file.Flush();
-        mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
-        if (exists && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Keeping the owner is only possible for the owner or root; the mode still is.
-        }
-        if (::fchmod(fd, mode) != 0) CFileException::ThrowErrno(errno, path);
-        file.Close();
-        if (::rename(temp.c_str(), target.c_str()) != 0) CFileException::ThrowErrno(errno, path);
+        const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+        if (exists)
+            file.Commit(mode, old.st_uid, old.st_gid);
+        else
+            file.Commit(mode);
     });
     if (!saved) return FALSE;
-    SyncDirectory(dir);
     SetModifiedFlag(FALSE);
     return TRUE;
 }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/framework/Prompt.h"
+
 namespace {
 
 CString ReplaceName(const char* pattern, const CString& fileName) {
@@ -97,4 +99,11 @@ void AfxThrowArchiveException(CArchiveException::Cause cause, const CString& fil
 }
 void AfxThrowFileException(CFileException::Cause cause, int osError, const CString& fileName) {
     throw CFileException(cause, osError, fileName);
+}
+
+void AfxReportException(const CException& e) {
+    if (dynamic_cast<const CMemoryException*>(&e))
+        AfxMessageBox(e.GetErrorMessage(), MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
+    else
+        AfxMessageBox(e.GetErrorMessage(), MB_ICONSTOP);
 }

@@ -68,3 +68,8 @@ public:
 [[noreturn]] void AfxThrowResourceException();
 [[noreturn]] void AfxThrowArchiveException(CArchiveException::Cause cause, const CString& fileName = {});
 [[noreturn]] void AfxThrowFileException(CFileException::Cause cause, int osError = 0, const CString& fileName = {});
+
+// Shows a framework exception raised by a command or a message handler in
+// a message box: "Out of memory." with the exclamation icon (system modal),
+// everything else with the stop icon.
+void AfxReportException(const CException& e);

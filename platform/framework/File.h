@@ -2,6 +2,8 @@
 // clipboard's private form, for tests and for fuzzing).
 #pragma once
 
+#include <sys/types.h>
+
 #include <vector>
 
 #include "platform/framework/Exceptions.h"
@@ -25,7 +27,9 @@ public:
     virtual ~CFile();  // closes without reporting errors
 
     // Opens the file; on failure answers FALSE and fills *error (when given)
-    // with the cause and the path. Sharing uses advisory locks (flock).
+    // with the cause and the path. Sharing uses advisory locks (flock). Only
+    // regular files open: a FIFO, device, socket or folder is refused at once
+    // (access denied), without waiting for anything at its other end.
     virtual BOOL Open(const CString& path, UINT flags, CFileException* error = nullptr);
     virtual UINT Read(void* buffer, UINT count);          // fewer at the end; throws CFileException
     virtual void Write(const void* buffer, UINT count);   // all or throws CFileException
@@ -45,6 +49,41 @@ protected:
     int m_fd = -1;
     CString m_strFileName;
 };
+
+// The new contents of a file, written beside it and put in its place in one
+// step: whatever happens meanwhile (a kill, a full disk), the target holds its
+// old or its new contents. Where the file system allows, the new file has no
+// name until it is complete; elsewhere it has a short hidden name (so any
+// target name fits), and files of that kind left by an interrupted run, which
+// nobody holds any more, are removed by the next replacement in the folder.
+class CReplacementFile : public CFile {
+public:
+    CReplacementFile() = default;
+    ~CReplacementFile() override;  // discards what was not committed
+
+    // Opens the new file in target's folder; errors name the file as path.
+    BOOL Create(const CString& target, const CString& path, CFileException* error = nullptr);
+    // Flushes the contents to the disk, gives them mode (and owner, where
+    // allowed) and puts them in place of the target; raises CFileException.
+    void Commit(mode_t mode, uid_t owner = uid_t(-1), gid_t group = gid_t(-1));
+    // Drops the new contents; the target stays as it was.
+    void Discard();
+    // Whether the new file was made without a name (for tests).
+    bool IsUnnamed() const { return m_unnamed; }
+
+    static constexpr const char* kTempPrefix = ".zebtmp-";
+
+private:
+    CString m_target;
+    CString m_dir;
+    CString m_tempPath;  // the named file while there is one
+    bool m_unnamed = false;
+};
+
+// Creates or replaces path with bytes through a CReplacementFile: a new file
+// gets the usual mode, an existing one keeps its mode. Refuses a target that
+// is not a regular file. Raises the file error on failure.
+void ReplaceFileContents(const CString& path, const void* bytes, std::size_t count);
 
 class CMemFile : public CFile {
 public:

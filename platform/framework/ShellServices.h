@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "platform/framework/ShellRegistration.h"
+#include "platform/desktop/ShellRegistration.h"
 #include "platform/framework/Types.h"
 
 class CView;

@@ -2,15 +2,15 @@
 
 #include <filesystem>
 
+#include "platform/desktop/CommandLineInfo.h"
+#include "platform/desktop/ProfileStore.h"
+#include "platform/desktop/RecentFileList.h"
 #include "platform/framework/Backend.h"
 #include "platform/framework/CommandIds.h"
-#include "platform/framework/CommandLineInfo.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/FrameWnd.h"
-#include "platform/framework/ProfileStore.h"
 #include "platform/framework/Prompt.h"
-#include "platform/framework/RecentFileList.h"
 #include "platform/framework/Resources.h"
 #include "platform/framework/ShellServices.h"
 

@@ -3,18 +3,18 @@
 #include <filesystem>
 #include <span>
 
+#include "platform/desktop/CommandLineInfo.h"
+#include "platform/desktop/DdeCommand.h"
+#include "platform/desktop/ProfileStore.h"
+#include "platform/desktop/RecentFileList.h"
+#include "platform/desktop/ShellRegistration.h"
 #include "platform/framework/CommandIds.h"
-#include "platform/framework/CommandLineInfo.h"
-#include "platform/framework/DdeCommand.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/Menu.h"
-#include "platform/framework/ProfileStore.h"
 #include "platform/framework/Prompt.h"
-#include "platform/framework/RecentFileList.h"
 #include "platform/framework/Resources.h"
-#include "platform/framework/ShellRegistration.h"
 #include "platform/framework/ShellServices.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WinApp.h"

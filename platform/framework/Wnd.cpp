@@ -2,7 +2,6 @@
 
 #include "platform/framework/Backend.h"
 #include "platform/framework/Exceptions.h"
-#include "platform/framework/Prompt.h"
 
 UINT DragQueryFile(HDROP drop, UINT index, CString* path) {
     if (!drop) return 0;
@@ -10,13 +9,6 @@ UINT DragQueryFile(HDROP drop, UINT index, CString* path) {
     if (index >= drop->paths.size()) return 0;
     if (path) *path = drop->paths[index];
     return UINT(drop->paths[index].size());
-}
-
-void AfxReportException(const CException& e) {
-    if (dynamic_cast<const CMemoryException*>(&e))
-        AfxMessageBox(e.GetErrorMessage(), MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
-    else
-        AfxMessageBox(e.GetErrorMessage(), MB_ICONSTOP);
 }
 
 const CRuntimeClass* CWnd::GetThisClass() { return AbstractClass<CWnd, CCmdTarget>("CWnd"); }

@@ -222,11 +222,6 @@ private:
     CurrentMessage m_current{0, 0, 0};
 };
 
-// Shows a framework exception raised by a command or a message handler in
-// a message box: "Out of memory." with the exclamation icon (system modal),
-// everything else with the stop icon.
-void AfxReportException(const class CException& e);
-
 // Message-map entries for window messages.
 template <class T>
 MessageEntry OnWmCreate(int (T::*handler)(CREATESTRUCT*)) {

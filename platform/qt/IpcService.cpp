@@ -201,13 +201,26 @@ IpcService::IpcService(std::string serviceName, ExecuteHandler execute, ModalChe
     : QObject(parent),
       m_serviceName(std::move(serviceName)),
       m_execute(std::move(execute)),
-      m_isModalDialogOpen(std::move(isModalDialogOpen)) {}
+      m_isModalDialogOpen(std::move(isModalDialogOpen)) {
+    QObject::connect(&m_watch, &QTimer::timeout, this, [this] {
+        if (!IsListening()) Listen();
+    });
+}
 
 IpcService::~IpcService() { Stop(); }
 
 bool IpcService::Start(const fs::path& tmpBase) {
     Stop();
-    const fs::path path = ipc::SocketPath(m_serviceName, true, tmpBase);
+    m_tmpBase = tmpBase;
+    if (!Listen()) return false;
+    m_watch.start(ipc::kRelistenMs);
+    return true;
+}
+
+bool IpcService::Listen() {
+    if (m_server) m_server->close();
+    m_server.reset();
+    const fs::path path = ipc::SocketPath(m_serviceName, true, m_tmpBase);
     if (!FitsSocketAddress(path)) return false;
     auto server = std::make_unique<Server>(*this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -224,6 +237,7 @@ bool IpcService::Start(const fs::path& tmpBase) {
 }
 
 void IpcService::Stop() {
+    m_watch.stop();
     for (Connection* connection : m_connections) delete connection;
     m_connections.clear();
     if (m_server) m_server->close();  // removes the socket file
@@ -234,6 +248,10 @@ void IpcService::Stop() {
 bool IpcService::IsListening() const { return m_server && m_server->isListening(); }
 
 void IpcService::Accept(int fd) {
+    if (m_connections.size() >= ipc::kMaxConnections) {
+        ::close(fd);
+        return;
+    }
     // The folder and the socket are owner-only already; the peer check keeps
     // that true even if their modes were changed behind our back.
     if (!SameUserPeer(fd) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {

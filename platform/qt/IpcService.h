@@ -6,10 +6,14 @@
 // most kMaxRequest bytes) and shuts down its sending side; the service answers
 // "ACK" and then runs the command from the event loop. Oversized, empty or
 // malformed requests, and connections idle past the timeout, are closed
-// without an answer. Nothing here blocks the event loop.
+// without an answer. At most kMaxConnections are served at once; more are
+// closed as soon as they arrive, so a flood cannot use up the descriptors. If
+// listening ever stops (accept failing, say), the service listens again.
+// Nothing here blocks the event loop.
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 #include <filesystem>
 #include <functional>
@@ -21,6 +25,8 @@ namespace ipc {
 
 constexpr const char* kTopic = "system";
 constexpr std::size_t kMaxRequest = 4096;
+constexpr std::size_t kMaxConnections = 8;
+constexpr int kRelistenMs = 500;
 
 // $XDG_RUNTIME_DIR when it is a folder of ours with mode 0700; otherwise
 // tmpBase/zebkit-<uid>, made 0700 when create is set. Empty when neither is
@@ -64,6 +70,7 @@ public:
 private:
     class Server;
     class Connection;
+    bool Listen();
     void Accept(int fd);
     void Finished(Connection* connection, const std::string* request);
 
@@ -73,5 +80,7 @@ private:
     std::unique_ptr<Server> m_server;
     std::set<Connection*> m_connections;  // open ones; children of this object
     std::filesystem::path m_socketPath;
+    std::filesystem::path m_tmpBase;
+    QTimer m_watch;  // listens again when listening has stopped
     int m_timeoutMs = 2000;
 };

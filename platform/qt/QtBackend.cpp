@@ -26,12 +26,11 @@
 #include "platform/framework/Resources.h"
 #include "platform/framework/WinApp.h"
 #include "platform/qt/QtClipboard.h"
+#include "platform/qt/QtString.h"
 #include "platform/qt/QtWindows.h"
 #include "platform/qt/X11LatinKeys.h"
 
 namespace {
-
-QString Q(const CString& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // Key presses for a frame's windows pass its accelerator table first.
 class AcceleratorFilter : public QObject {

@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "platform/framework/BitmapTransfer.h"
+#include "platform/desktop/BitmapTransfer.h"
 
 namespace {
 

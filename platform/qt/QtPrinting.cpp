@@ -14,6 +14,7 @@
 #include "platform/framework/ScrollView.h"
 #include "platform/framework/View.h"
 #include "platform/graphics/GdiObjects.h"
+#include "platform/qt/QtString.h"
 
 namespace {
 constexpr double kViewDpi = 96.0;  // one view pixel on paper
@@ -70,7 +71,7 @@ bool PrintViewOnPrinter(CView& view, const QString& printerName) {
         if (info.isNull()) return false;
         printer.setPrinterName(info.printerName());
     }
-    if (CDocument* doc = view.GetDocument()) printer.setDocName(QString::fromStdString(doc->GetTitle()));
+    if (CDocument* doc = view.GetDocument()) printer.setDocName(Q(doc->GetTitle()));
     if (!printer.isValid()) return false;
 
     QPainter painter;

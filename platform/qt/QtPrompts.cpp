@@ -8,11 +8,10 @@
 #include "platform/framework/Resources.h"
 #include "platform/framework/WinApp.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/qt/QtString.h"
 #include "platform/qt/QtWindows.h"
 
 namespace {
-
-QString Q(const CString& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 QWidget* MainWidget() {
     CWnd* main = AfxGetMainWnd();

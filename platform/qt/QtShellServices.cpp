@@ -11,6 +11,7 @@
 #include "platform/framework/ShellServices.h"
 #include "platform/qt/IpcService.h"
 #include "platform/qt/QtPrinting.h"
+#include "platform/qt/QtString.h"
 #include "platform/qt/X11LockKeys.h"
 
 namespace {
@@ -30,7 +31,7 @@ public:
     void StopExecuteService() override { m_service.reset(); }
     bool PrintView(CView& view, const CString& printer, const CString&, const CString&) override {
         // Driver and port name no more than the printer does here.
-        return PrintViewOnPrinter(view, QString::fromStdString(printer));
+        return PrintViewOnPrinter(view, Q(printer));
     }
 
 private:

@@ -25,10 +25,9 @@
 #include "platform/framework/ScrollView.h"
 #include "platform/framework/StatusBar.h"
 #include "platform/framework/View.h"
+#include "platform/qt/QtString.h"
 
 namespace {
-
-QString Q(const CString& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 UINT MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
     UINT flags = 0;

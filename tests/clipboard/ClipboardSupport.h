@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/framework/BitmapTransfer.h"
+#include "platform/desktop/BitmapTransfer.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/graphics/Gdi.h"
 

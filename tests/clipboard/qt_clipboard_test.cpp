@@ -10,7 +10,7 @@
 #include <QMimeData>
 
 #include "ClipboardSupport.h"
-#include "platform/framework/PngWriter.h"
+#include "platform/desktop/PngWriter.h"
 #include "platform/qt/QtClipboard.h"
 
 using namespace clip_test;

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "platform/framework/CommandLineInfo.h"
+#include "platform/desktop/CommandLineInfo.h"
 #include "tests/framework/shell_TempFolder.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/framework/DdeCommand.h"
+#include "platform/desktop/DdeCommand.h"
 
 namespace {
 

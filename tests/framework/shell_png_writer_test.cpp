@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
-#include "platform/framework/PngWriter.h"
+#include "platform/desktop/PngWriter.h"
+#include "tests/framework/shell_TempFolder.h"
 
 namespace {
 
@@ -15,7 +19,7 @@ std::uint32_t U32(const Bytes& b, std::size_t at) {
     return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
-// A bit-at-a-time CRC, written apart from the writer's table version.
+// A bit-at-a-time CRC, written apart from the writer's.
 std::uint32_t SlowCrc(const std::uint8_t* p, std::size_t n) {
     std::uint32_t c = 0xFFFFFFFFu;
     for (std::size_t i = 0; i < n; ++i) {
@@ -28,15 +32,42 @@ std::uint32_t SlowCrc(const std::uint8_t* p, std::size_t n) {
 struct Decoded {
     std::uint32_t width = 0, height = 0;
     int colourType = -1;
-    Bytes palette, pixels;  // pixels without filter bytes
+    Bytes palette;  // the PLTE chunk
+    Bytes pixels;   // as Pillow decodes them: RGBA, or one index a pixel
 };
 
-// Reads back what the writer makes: chunk CRCs, stored blocks, Adler-32.
+Bytes FromHex(const std::string& hex) {
+    Bytes out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(std::uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+// Pillow decodes the file, so the pixels are checked by a reader of its own.
+Bytes PillowPixels(const Bytes& png, const std::string& expectedMode) {
+    ShellTempFolder folder;
+    const std::string path = (folder.path() / "image.png").string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    const std::string command = "/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                                "im.load(); print(im.mode); print(im.tobytes().hex())' " + path + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return {};
+    std::string output;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0) << output;
+    std::istringstream lines(output);
+    std::string mode, hex;
+    std::getline(lines, mode);
+    std::getline(lines, hex);
+    EXPECT_EQ(mode, expectedMode) << output;
+    return FromHex(hex);
+}
+
+// Walks the chunks (each CRC checked) and has Pillow decode the pixels.
 Decoded Decode(const Bytes& png) {
     Decoded d;
     const Bytes signature{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     EXPECT_TRUE(png.size() > 8 && std::equal(signature.begin(), signature.end(), png.begin()));
-    Bytes zlib;
     std::vector<std::string> order;
     for (std::size_t at = 8; at + 12 <= png.size();) {
         const std::uint32_t len = U32(png, at);
@@ -48,39 +79,15 @@ Decoded Decode(const Bytes& png) {
         if (type == "IHDR") {
             d.width = U32(data, 0);
             d.height = U32(data, 4);
-            EXPECT_EQ(data[8], 8);
             d.colourType = data[9];
         } else if (type == "PLTE") {
             d.palette = data;
-        } else if (type == "IDAT") {
-            zlib.insert(zlib.end(), data.begin(), data.end());
         }
         at += 12 + len;
     }
     EXPECT_EQ(order.front(), "IHDR");
     EXPECT_EQ(order.back(), "IEND");
-    EXPECT_EQ((zlib[0] * 256 + zlib[1]) % 31, 0) << "zlib header check";
-    Bytes raw;
-    std::size_t at = 2;
-    for (bool last = false; !last;) {
-        last = zlib.at(at) & 1;
-        EXPECT_EQ(zlib[at] >> 1, 0) << "stored block";
-        const unsigned len = zlib[at + 1] | zlib[at + 2] << 8;
-        EXPECT_EQ(len ^ (zlib[at + 3] | zlib[at + 4] << 8), 0xFFFFu);
-        raw.insert(raw.end(), zlib.begin() + at + 5, zlib.begin() + at + 5 + len);
-        at += 5 + len;
-    }
-    std::uint32_t a = 1, b = 0;
-    for (std::uint8_t c : raw) a = (a + c) % 65521, b = (b + a) % 65521;
-    EXPECT_EQ(U32(zlib, at), (b << 16 | a));
-    EXPECT_EQ(at + 4, zlib.size());
-    const std::size_t bpp = d.colourType == 6 ? 4 : 1;
-    const std::size_t row = d.width * bpp + 1;
-    EXPECT_EQ(raw.size(), row * d.height);
-    for (std::size_t y = 0; y < d.height; ++y) {
-        EXPECT_EQ(raw[y * row], 0) << "filter byte";
-        d.pixels.insert(d.pixels.end(), raw.begin() + y * row + 1, raw.begin() + (y + 1) * row);
-    }
+    d.pixels = PillowPixels(png, d.colourType == 3 ? "P" : "RGBA");
     return d;
 }
 
@@ -94,7 +101,7 @@ TEST(PngWriter, KnownChecksums) {
     EXPECT_EQ(png::Adler32(big), (b << 16 | a));
 }
 
-TEST(PngWriter, RgbaRoundTripsAcrossSeveralStoredBlocks) {
+TEST(PngWriter, RgbaRoundTrips) {
     for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{1, 1}, {3, 2}, {200, 100}}) {
         Bytes rgba(std::size_t(w) * h * 4);
         for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = std::uint8_t(i * 7 + i / 5);
@@ -109,12 +116,30 @@ TEST(PngWriter, RgbaRoundTripsAcrossSeveralStoredBlocks) {
 }
 
 TEST(PngWriter, IndexedKeepsIndicesAndPalette) {
-    const Bytes palette{0, 0, 0, 255, 0, 0, 0, 255, 0};
-    const Bytes indices{0, 1, 2, 2, 1, 0};
-    const Decoded d = Decode(png::EncodeIndexed(3, 2, indices, palette));
-    EXPECT_EQ(d.colourType, 3);
-    EXPECT_EQ(d.palette, palette);
-    EXPECT_EQ(d.pixels, indices);
+    Bytes palette256;
+    for (int i = 0; i < 256; ++i) palette256.insert(palette256.end(), {std::uint8_t(i), std::uint8_t(255 - i), 7});
+    Bytes indices256(40 * 3);
+    for (std::size_t i = 0; i < indices256.size(); ++i) indices256[i] = std::uint8_t(i * 37);
+    const struct {
+        std::uint32_t width, height;
+        Bytes palette, indices;
+    } cases[] = {
+        {3, 2, {0, 0, 0, 255, 0, 0, 0, 255, 0}, {0, 1, 2, 2, 1, 0}},  // packed below 8 bits by libpng
+        {40, 3, palette256, indices256},
+    };
+    for (const auto& c : cases) {
+        const Decoded d = Decode(png::EncodeIndexed(c.width, c.height, c.indices, c.palette));
+        EXPECT_EQ(d.colourType, 3);
+        EXPECT_EQ(d.palette, c.palette);
+        EXPECT_EQ(d.pixels, c.indices);
+    }
+}
+
+TEST(PngWriter, UniformPicturesAreCompressed) {
+    const Bytes white(256 * 256 * 4, 0xFF);
+    const Bytes png = png::EncodeRgba(256, 256, white);
+    EXPECT_LT(png.size(), white.size() / 50);
+    EXPECT_EQ(Decode(png).pixels, white);
 }
 
 TEST(PngWriter, RefusesInconsistentInput) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/framework/ProfileStore.h"
+#include "platform/desktop/ProfileStore.h"
 #include "tests/framework/shell_TempFolder.h"
 
 namespace fs = std::filesystem;

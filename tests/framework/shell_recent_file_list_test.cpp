@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/framework/ProfileStore.h"
-#include "platform/framework/RecentFileList.h"
+#include "platform/desktop/ProfileStore.h"
+#include "platform/desktop/RecentFileList.h"
 #include "tests/framework/shell_TempFolder.h"
 
 namespace {

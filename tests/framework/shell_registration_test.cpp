@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "platform/framework/ShellRegistration.h"
+#include "platform/desktop/ShellRegistration.h"
 #include "tests/framework/shell_TempFolder.h"
 
 namespace fs = std::filesystem;

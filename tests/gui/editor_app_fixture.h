@@ -20,9 +20,9 @@
 
 #include "app/MainFrame.h"
 #include "app/ZEBkitApp.h"
+#include "platform/desktop/RecentFileList.h"
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/Prompt.h"
-#include "platform/framework/RecentFileList.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtWindows.h"
 #include "tests/gui/editor_fixture.h"

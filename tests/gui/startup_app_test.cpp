@@ -11,7 +11,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/framework/RecentFileList.h"
+#include "platform/desktop/RecentFileList.h"
 #include "platform/framework/ShellServices.h"
 #include "platform/qt/IpcService.h"
 #include "platform/qt/QtPrinting.h"

@@ -1,7 +1,7 @@
 // The system-wide installation: `cmake --install` into a private prefix puts
 // the programs and the desktop's files where a package would, and a start of
 // the installed program then finds them and writes nothing of its own.
-#include "platform/framework/PngWriter.h"
+#include "platform/desktop/PngWriter.h"
 #include "platform/framework/ShellServices.h"
 #include "resources/Resource.h"
 #include "resources/ZebResources.h"

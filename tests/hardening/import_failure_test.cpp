@@ -58,7 +58,7 @@ TEST_F(ImportFailureTest, WholeFileImports) {
     EXPECT_EQ(m_doc.m_bitmaps.GetSize(), 1);
 }
 
-// The device fails after so many bytes: a file error for "an unnamed file".
+// The device fails after so many bytes: a file error naming the file.
 TEST_F(ImportFailureTest, ReadErrorImportsNothing) {
     for (std::size_t allowed : {std::size_t(0), std::size_t(14), std::size_t(54), m_file.size() - 1}) {
         SCOPED_TRACE(::testing::Message() << allowed << " bytes delivered");
@@ -68,7 +68,7 @@ TEST_F(ImportFailureTest, ReadErrorImportsNothing) {
             m_doc.OnFileImportBitmap();
             EXPECT_EQ(fault::Failures(), 1u);
         }
-        EXPECT_EQ(m_boxes, (Boxes{{"A hardware I/O error was reported while accessing an unnamed file.", MB_ICONSTOP}}));
+        EXPECT_EQ(m_boxes, (Boxes{{"A hardware I/O error was reported while accessing " + m_path + ".", MB_ICONSTOP}}));
         ExpectNothingImported();
         EXPECT_EQ(m_doc.GetLibraryPalette(), nullptr);
     }
@@ -89,7 +89,7 @@ TEST_F(ImportFailureTest, TruncatedFileImportsNothing) {
             m_doc.SetModifiedFlag(FALSE);
             continue;
         }
-        EXPECT_EQ(m_boxes, (Boxes{{"an unnamed file has a bad format.", MB_ICONSTOP}}));
+        EXPECT_EQ(m_boxes, (Boxes{{m_path + " has a bad format.", MB_ICONSTOP}}));
         ExpectNothingImported();
         EXPECT_EQ(m_doc.GetLibraryPalette(), nullptr);
         if (HasFailure()) break;

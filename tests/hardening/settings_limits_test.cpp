@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/framework/ProfileStore.h"
-#include "platform/framework/RecentFileList.h"
+#include "platform/desktop/ProfileStore.h"
+#include "platform/desktop/RecentFileList.h"
 
 namespace {
 

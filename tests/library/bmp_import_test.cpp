@@ -158,6 +158,24 @@ TEST_F(BmpImport, TrueColourFirstImportGivesTheHalftonePalette) {
     EXPECT_EQ(PixelsOf(Entry(0)), (Bytes{std::uint8_t(red)}));
 }
 
+// A true-colour file with a table of at most 256 colours gives the library
+// those colours, as a palette file would.
+TEST_F(BmpImport, TrueColourFileWithAColourTableGivesThatPalette) {
+    const std::vector<Colour> table = {{10, 20, 30}, {200, 100, 50}, {1, 2, 3}};
+    BmpSpec s;
+    s.width = 2;
+    s.height = 1;
+    s.bitCount = 24;
+    s.clrUsed = 3;
+    s.colours = table;
+    s.pixels = {50, 100, 200, 3, 2, 1, 0, 0};  // 200,100,50 then 1,2,3
+    ASSERT_TRUE(ImportBitmapFile(doc, Write("a.bmp", BuildBmp(s))));
+    const auto entries = EntriesOf(doc.GetLibraryPalette());
+    ASSERT_EQ(entries.size(), 3u);
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(Same(entries[k], table[k])) << k;
+    EXPECT_EQ(PixelsOf(Entry(0)), (Bytes{1, 2}));
+}
+
 // An 8-bit file may declare a table longer than its pixels can index: the
 // table is read whole, the pixels follow it, and the library gets the
 // halftone palette.
@@ -278,7 +296,7 @@ TEST_F(BmpImport, FailuresAreReportedPerFileAndTheOthersGoIn) {
     doc.OnFileImportBitmap();
 
     ASSERT_EQ(m_boxes.size(), 2u);
-    EXPECT_EQ(m_boxes[0].text, "an unnamed file has a bad format.");
+    EXPECT_EQ(m_boxes[0].text, bad + " has a bad format.");
     EXPECT_EQ(m_boxes[0].type, MB_ICONSTOP);
     EXPECT_EQ(m_boxes[1].text, missing + " was not found.");
     EXPECT_EQ(m_boxes[1].type, MB_ICONSTOP);

@@ -267,6 +267,32 @@ Bytes Plain(std::function<void(BmpSpec&)> change) {
 
 }  // namespace
 
+// Writers encode a row's padding as pixels: what passes the right edge is
+// dropped, never wrapped; an end of line after the last row and a missing end
+// of bitmap change nothing.
+TEST(BmpReader, RleEdgesThatRealWritersProduce) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::vector<Bytes> rows;  // top first
+    };
+    const std::vector<Case> cases = {
+        {"RLE8 run past the row", Rle8(3, 2, {4, 1, 0, 0, 4, 2, 0, 0, 0, 1}), {{2, 2, 2}, {1, 1, 1}}},
+        {"RLE8 literal past the row", Rle8(3, 1, {0, 4, 1, 2, 3, 9, 0, 1}), {{1, 2, 3}}},
+        {"RLE8 past the row without end of line", Rle8(2, 2, {3, 5, 0, 0, 2, 6, 0, 1}), {{6, 6}, {5, 5}}},
+        {"RLE8 end of line after the last row", Rle8(2, 1, {2, 7, 0, 0, 0, 1}), {{7, 7}}},
+        {"RLE8 two ends of line after the last row", Rle8(2, 1, {2, 7, 0, 0, 0, 0}), {{7, 7}}},
+        {"RLE8 no end of bitmap", Rle8(2, 2, {2, 7, 0, 0, 2, 8}), {{8, 8}, {7, 7}}},
+        {"RLE8 index past the table beyond the edge is dropped", Rle8(1, 1, {0, 3, 1, 200, 200, 0, 0, 1}), {{1}}},
+        {"RLE4 run past the row", Rle4(3, 1, {4, 0x12, 0, 1}), {{1, 2, 1}}},
+        {"RLE4 literal past the row", Rle4(3, 1, {0, 4, 0x12, 0x34, 0, 1}), {{1, 2, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RowsOf(c.file), c.rows);
+    }
+}
+
 TEST(BmpReader, MalformedFilesAreRefused) {
     const Bytes good = BuildBmp(Eight(5, kFiveByTwo, 16));  // 54 + 64 + 16 bytes
     struct Case {
@@ -306,18 +332,17 @@ TEST(BmpReader, MalformedFilesAreRefused) {
         {"scattered bit-field mask",
          Plain([](BmpSpec& s) { s.bitCount = 32; s.colours.clear(); s.clrUsed = 0; s.compression = 3; s.masks = {0xF0F0, 0xFF0000, 0xFF}; s.pixels.resize(40); })},
         {"top-down RLE", [] { Bytes f = Rle8(2, 1, {2, 1, 0, 1}); return WithField32(f, 22, 0xFFFFFFFF); }()},
-        {"RLE8 run past the row", Rle8(4, 2, {5, 1, 0, 1})},
         {"RLE8 run on a row above the image", Rle8(4, 1, {0, 0, 1, 1, 0, 1})},
-        {"RLE8 literal past the row", Rle8(4, 1, {2, 1, 0, 3, 1, 2, 3, 0, 0, 1})},
         {"RLE8 delta past the right edge", Rle8(4, 2, {0, 2, 5, 0, 0, 1})},
         {"RLE8 delta past the top", Rle8(4, 2, {0, 2, 0, 2, 0, 1})},
         {"RLE8 index past the table", Rle8(4, 1, {1, 16, 0, 1})},
+        {"RLE8 run after the last row's end of line", Rle8(2, 1, {2, 1, 0, 0, 1, 1, 0, 1})},
+        {"RLE8 end of data before the last row is complete", Rle8(4, 1, {3, 1})},
+        {"RLE8 end of data inside the end of bitmap", Rle8(4, 1, {4, 1, 0})},
         {"RLE8 cut inside a literal", Rle8(8, 1, {0, 6, 1, 2, 3})},
         {"RLE8 cut inside a delta", Rle8(8, 2, {0, 2, 1})},
         {"RLE8 ends before the rows", Rle8(8, 2, {8, 1, 0, 0})},
         {"RLE8 65535 x 65535 from a few bytes", Rle8(65535, 65535, {0, 1})},
-        {"RLE4 run past the row", Rle4(3, 1, {4, 0x11, 0, 1})},
-        {"RLE4 literal past the row", Rle4(3, 1, {0, 4, 0x12, 0x34, 0, 1})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,11 +369,13 @@ TEST(BmpReader, EveryTruncationIsRefused) {
     fields.masks = {0xFF0000, 0xFF00, 0xFF};
     fields.pixels = {1, 2, 3, 4};
     files.push_back(BuildBmp(fields));
-    files.push_back(Rle8(4, 2, {4, 1, 0, 0, 0, 4, 1, 2, 3, 4, 0, 1}));
+    const Bytes rle = Rle8(4, 2, {4, 1, 0, 0, 0, 4, 1, 2, 3, 4, 0, 1});
+    files.push_back(rle);
     for (const Bytes& file : files) {
         ASSERT_NO_THROW(DecodeBmp(file));
         for (std::size_t n = 0; n < file.size(); ++n) {
             SCOPED_TRACE(n);
+            if (&file == &files.back() && n == file.size() - 2) continue;  // only the end of bitmap missing
             const Bytes cut = Cut(file, n);
             EXPECT_THROW(DecodeBmp(cut), BmpFormatError);
         }

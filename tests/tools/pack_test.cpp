@@ -64,20 +64,34 @@ TEST_F(PackTest, PacksFilesInOrderWithThePaletteOfTheFirst) {
     doc.DeleteContents();
 }
 
-TEST_F(PackTest, FailingFilesAreReportedAndTheRestIsPacked) {
+// All or nothing: every failing input is named, and neither a new library
+// nor a change to an existing one is written.
+TEST_F(PackTest, AnyFailingInputWritesNothing) {
     Write("a.bmp", Picture(5, 3, 16, 0));
     Bytes cut = Picture(5, 3, 16, 0);
     cut.resize(60);
     Write("cut.bmp", cut);
-    ToolRun run = Zebtool("pack " + Quoted("lib.zeb") + " " + Quoted("cut.bmp") + " " + Quoted("missing.bmp") + " " + Quoted("a.bmp"));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "zebtool: " + Path("cut.bmp").string() + ": an unnamed file has a bad format.\n" +
-                           "zebtool: " + Path("missing.bmp").string() + ": " + Path("missing.bmp").string() +
-                           " was not found.\n");
-    CZEBkitDoc doc;
-    libtest::LoadFromBytes(doc, libtest::ReadFile(Path("lib.zeb")));
-    EXPECT_EQ(doc.m_bitmaps.GetSize(), 1);
-    doc.DeleteContents();
+    for (const char* target : {"new.zeb", "old.zeb"}) {
+        SCOPED_TRACE(target);
+        const bool existing = std::string(target) == "old.zeb";
+        if (existing) {
+            ASSERT_EQ(Zebtool("pack " + Quoted(target) + " " + Quoted("a.bmp")).status, 0);
+        }
+        const Bytes before = existing ? libtest::ReadFile(Path(target)) : Bytes{};
+        ToolRun run = Zebtool("pack " + Quoted(target) + " " + Quoted("cut.bmp") + " " + Quoted("missing.bmp") + " " +
+                              Quoted("a.bmp"));
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.err, "zebtool: " + Path("cut.bmp").string() + ": " + Path("cut.bmp").string() +
+                               " has a bad format.\n" + "zebtool: " + Path("missing.bmp").string() + ": " +
+                               Path("missing.bmp").string() + " was not found.\n" + "zebtool: " +
+                               Path(target).string() + ": not written: 2 inputs failed\n");
+        if (existing) {
+            EXPECT_EQ(libtest::ReadFile(Path(target)), before);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(Path(target)));
+        }
+    }
+    EXPECT_NE(Zebtool("--help").out.find("nothing is written if any fails"), std::string::npos);
 }
 
 TEST_F(PackTest, PackUnpackPackGivesTheSameLibrary) {

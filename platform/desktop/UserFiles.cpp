@@ -1,10 +1,13 @@
-#include "platform/framework/UserFiles.h"
+#include "platform/desktop/UserFiles.h"
+
+#include "platform/framework/File.h"
 
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -15,7 +18,8 @@ CString HomeFolder() {
 }
 
 bool ReadBoundedFile(const std::filesystem::path& path, std::size_t limit, CString& out, bool followLinks) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    // Non-blocking: a FIFO or a device in its place counts as missing, at once.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0) return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::size_t(st.st_size) <= limit;
@@ -43,29 +47,17 @@ bool MakeFolders(const std::filesystem::path& dir, mode_t mode) {
 }
 
 bool WriteFileAtomically(const std::filesystem::path& path, const CString& content, mode_t mode) {
-    CString tmpl = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, mode) == 0;
-    for (std::size_t done = 0; ok && done < content.size();) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += std::size_t(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tmpl.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmpl.c_str());
+    CReplacementFile file;
+    if (!file.Create(path.string(), path.string())) return false;
+    try {
+        for (std::size_t done = 0; done < content.size();) {
+            const UINT chunk = UINT(std::min<std::size_t>(content.size() - done, std::size_t(1) << 30));
+            file.Write(content.data() + done, chunk);
+            done += chunk;
+        }
+        file.Commit(mode);
+    } catch (const CFileException&) {
         return false;
-    }
-    const std::filesystem::path dir = path.parent_path();
-    if (const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
     }
     return true;
 }

@@ -1,4 +1,4 @@
-#include "platform/framework/ShellRegistration.h"
+#include "platform/desktop/ShellRegistration.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/framework/PngWriter.h"
-#include "platform/framework/UserFiles.h"
+#include "platform/desktop/PngWriter.h"
+#include "platform/desktop/UserFiles.h"
 
 extern char** environ;
 

@@ -1,6 +1,5 @@
-// Writes PNG images: true colour with alpha, or indexed with a palette. The
-// pixel data is stored, not compressed, which keeps the writer tiny and its
-// output the same byte for byte for the same pixels.
+// Writes PNG images: true colour with alpha, or indexed with a palette,
+// compressed by libpng. The same pixels always give the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +21,7 @@ std::vector<std::uint8_t> EncodeIndexed(std::uint32_t width, std::uint32_t heigh
                                         std::span<const std::uint8_t> indices,
                                         std::span<const std::uint8_t> paletteRgb);
 
+// The checksums of the format (zlib's), for code that builds chunks by hand.
 std::uint32_t Crc32(std::span<const std::uint8_t> data);
 std::uint32_t Adler32(std::span<const std::uint8_t> data);
 

@@ -1,4 +1,4 @@
-#include "platform/framework/CommandLineInfo.h"
+#include "platform/desktop/CommandLineInfo.h"
 
 #include <climits>
 #include <cstdlib>

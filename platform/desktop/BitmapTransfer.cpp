@@ -13,7 +13,7 @@
 //                         multiple of 16 pixels, leftmost pixel in the top bit,
 //                         1 = white; 8 bpp: even; 32 bpp: 4 per pixel, B G R 0)
 //   24      height * row  the rows, top row first; nothing follows them
-#include "platform/framework/BitmapTransfer.h"
+#include "platform/desktop/BitmapTransfer.h"
 
 #include <cstring>
 

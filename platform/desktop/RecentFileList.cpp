@@ -1,8 +1,8 @@
-#include "platform/framework/RecentFileList.h"
+#include "platform/desktop/RecentFileList.h"
 
 #include <algorithm>
 
-#include "platform/framework/ProfileStore.h"
+#include "platform/desktop/ProfileStore.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/framework/DdeCommand.h"
+#include "platform/desktop/DdeCommand.h"
 
 #include <vector>
 

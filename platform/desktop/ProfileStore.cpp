@@ -1,6 +1,6 @@
-#include "platform/framework/ProfileStore.h"
+#include "platform/desktop/ProfileStore.h"
 
-#include "platform/framework/UserFiles.h"
+#include "platform/desktop/UserFiles.h"
 
 #include <fcntl.h>
 #include <pwd.h>

@@ -1,0 +1,71 @@
+#include "platform/desktop/PngWriter.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+
+// The file is written by libpng's simplified interface: IHDR, an sRGB chunk
+// (our pixels are sRGB), PLTE for indexed images (palettes of 16 colours or
+// fewer are packed below 8 bits a pixel), the zlib-compressed rows, IEND.
+// That interface catches libpng's errors inside libpng and returns 0, so no
+// longjmp ever crosses our frames.
+
+namespace png {
+
+namespace {
+
+std::vector<std::uint8_t> Encode(std::uint32_t width, std::uint32_t height, bool indexed,
+                                 std::span<const std::uint8_t> pixels, std::span<const std::uint8_t> palette) {
+    const std::uint64_t rowBytes = std::uint64_t(width) * (indexed ? 1 : 4);
+    const std::uint64_t raw = (rowBytes + 1) * height;
+    if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu || raw > kMaxRawBytes ||
+        pixels.size() != rowBytes * height)
+        return {};
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = indexed ? PNG_FORMAT_RGB_COLORMAP : PNG_FORMAT_RGBA;
+    image.colormap_entries = png_uint_32(palette.size() / 3);
+    const void* colormap = indexed ? palette.data() : nullptr;
+
+    std::vector<std::uint8_t> out(PNG_IMAGE_PNG_SIZE_MAX(image));
+    png_alloc_size_t size = out.size();
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, colormap)) {
+        // The bound can fall short; a larger size then comes back and one more try fits.
+        if (size <= out.size()) return {};
+        out.resize(size);
+        image.opaque = nullptr;
+        if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, colormap)) return {};
+    }
+    out.resize(size);
+    out.shrink_to_fit();
+    return out;
+}
+
+}  // namespace
+
+std::uint32_t Crc32(std::span<const std::uint8_t> data) {
+    return std::uint32_t(crc32_z(crc32_z(0, nullptr, 0), data.data(), data.size()));
+}
+
+std::uint32_t Adler32(std::span<const std::uint8_t> data) {
+    return std::uint32_t(adler32_z(adler32_z(0, nullptr, 0), data.data(), data.size()));
+}
+
+std::vector<std::uint8_t> EncodeRgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
+    return Encode(width, height, false, rgba, {});
+}
+
+std::vector<std::uint8_t> EncodeIndexed(std::uint32_t width, std::uint32_t height,
+                                        std::span<const std::uint8_t> indices,
+                                        std::span<const std::uint8_t> paletteRgb) {
+    const std::size_t colours = paletteRgb.size() / 3;
+    if (paletteRgb.size() % 3 != 0 || colours == 0 || colours > 256) return {};
+    if (std::any_of(indices.begin(), indices.end(), [&](std::uint8_t i) { return i >= colours; })) return {};
+    return Encode(width, height, true, indices, paletteRgb);
+}
+
+}  // namespace png

@@ -1,0 +1,194 @@
+// Files as real systems present them: FIFOs, devices and sockets where a
+// library is expected, saves killed half way, names at the length limit.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "library/ZEBkitDoc.h"
+#include "platform/desktop/ProfileStore.h"
+#include "platform/desktop/UserFiles.h"
+#include "platform/framework/File.h"
+#include "tests/hardening/Child.h"
+#include "tests/tools/ZebtoolFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FilesTest : public ZebtoolFixture {
+protected:
+    // A FIFO nobody writes to: opening it for reading the usual way waits forever.
+    std::string Fifo(const std::string& name) {
+        const std::string path = Path(name).string();
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        return path;
+    }
+    std::string Socket(const std::string& name) {
+        const std::string path = Path(name).string();
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        m_sockets.push_back(fd);
+        return path;
+    }
+    void TearDown() override {
+        for (int fd : m_sockets) ::close(fd);
+        ZebtoolFixture::TearDown();
+    }
+    // The folder's names, sorted.
+    std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        for (const auto& item : fs::directory_iterator(m_dir)) names.push_back(item.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<int> m_sockets;
+};
+
+libtest::Bytes SmallLibrary() {
+    return libtest::FileBuilder().Header().Word(1).Entry(3, 2, libtest::FileBuilder::PatternColumns(3, 2)).bytes;
+}
+
+}  // namespace
+
+// Each is refused at once with the open message; a hang ends the child by its alarm.
+TEST_F(FilesTest, OnlyRegularFilesOpenAndNothingBlocks) {
+    const std::vector<std::string> paths = {Fifo("fifo.zeb"), "/dev/zero", "/dev/null", Socket("socket.zeb"),
+                                            m_dir.string()};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const std::string report = child::Run([&](child::Report& r) {
+            ::alarm(5);
+            for (UINT share : {UINT(CFile::shareDenyWrite), UINT(CFile::shareExclusive)}) {
+                CFile file;
+                CFileException error(CFileException::none, 0, path);
+                r.Expect(!file.Open(path, CFile::modeRead | share, &error), "opened");
+                r.Expect(error.GetErrorMessage() == "Access to " + path + " was denied.", error.GetErrorMessage());
+            }
+            CString text;
+            r.Expect(!ReadBoundedFile(path, 1 << 20, text), "read as a settings file");
+        });
+        EXPECT_EQ(report, "");
+    }
+}
+
+// A settings file that is a FIFO counts as missing, at once.
+TEST_F(FilesTest, SettingsFileThatIsAFifoIsAbsent) {
+    const std::string fifo = Fifo("settings.ini");
+    const std::string report = child::Run([&](child::Report& r) {
+        ::alarm(5);
+        ProfileStore store(fifo);
+        r.Expect(store.GetProfileString("Recent File List", "File1", "none") == "none", "a value from a FIFO");
+    });
+    EXPECT_EQ(report, "");
+}
+
+// Every zebtool command that reads a library or a bitmap refuses a FIFO or a
+// device at once (timeout kills a hang: status 124).
+TEST_F(FilesTest, ZebtoolRefusesFifosAndDevices) {
+    const std::string fifo = Fifo("in.zeb");
+    for (const std::string& in : {fifo, std::string("/dev/zero")}) {
+        const std::string q = "'" + in + "'";
+        const std::string denied = "Access to " + in + " was denied.";
+        for (const std::string& command : {"info " + q, "copy " + q + " " + Quoted("out.zeb"),
+                                           "unpack " + q + " " + Quoted("dir"),
+                                           "thumbnail " + q + " " + Quoted("t.png") + " 64",
+                                           "pack " + Quoted("p.zeb") + " " + q}) {
+            SCOPED_TRACE(command);
+            const ToolRun run = Zebtool("--help >/dev/null; timeout 5 '" ZEB_BINARY_DIR "/tools/zebtool' " + command);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.err.find(denied), std::string::npos) << run.err;
+        }
+        EXPECT_FALSE(fs::exists(Path("out.zeb")) || fs::exists(Path("t.png")) || fs::exists(Path("p.zeb")));
+    }
+}
+
+// A name of 255 bytes, the file system's limit, saves like any other, and
+// leaves nothing beside it.
+TEST_F(FilesTest, LongestNameSaves) {
+    libtest::WriteFile(Path("a.zeb"), SmallLibrary());
+    for (std::size_t length : {248u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'n') + ".zeb";
+        const ToolRun run = Zebtool("copy " + Quoted("a.zeb") + " " + Quoted(name));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(libtest::ReadFile(Path(name)), libtest::ReadFile(Path("a.zeb")));
+        EXPECT_EQ(Zebtool("copy " + Quoted("a.zeb") + " " + Quoted(name)).status, 0);  // replacing it
+        fs::remove(Path(name));
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.zeb", "stderr", "stdout"}));
+}
+
+// Temporary files of ours that nobody holds (left by a killed run) go at the
+// next save beside them; one still held by a save in progress stays.
+TEST_F(FilesTest, StaleTemporaryFilesGoAtTheNextSave) {
+    libtest::WriteFile(Path("a.zeb"), SmallLibrary());
+    libtest::WriteFile(Path(".zebtmp-stale123"), libtest::Bytes(1000, 7));
+    libtest::WriteFile(Path(".zebtmp-inuse123"), libtest::Bytes(10, 7));
+    libtest::WriteFile(Path(".zebtmp-other"), libtest::Bytes(10, 7));  // not a name of ours
+    const int held = ::open(Path(".zebtmp-inuse123").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_EQ(Zebtool("copy " + Quoted("a.zeb") + " " + Quoted("b.zeb")).status, 0);
+    ::close(held);
+    EXPECT_EQ(Names(), (std::vector<std::string>{".zebtmp-inuse123", ".zebtmp-other", "a.zeb", "b.zeb", "stderr",
+                                                 "stdout"}));
+}
+
+// zebtool unpack replaces its bitmap files as a whole: a second name for an
+// old file (a hard link) keeps the old contents, as after a save.
+TEST_F(FilesTest, UnpackReplacesFilesInsteadOfWritingIntoThem) {
+    libtest::WriteFile(Path("a.zeb"), SmallLibrary());
+    fs::create_directories(Path("out"));
+    libtest::WriteFile(Path("out/0000.bmp"), libtest::Bytes(5000, 1));
+    fs::create_hard_link(Path("out/0000.bmp"), Path("old.bmp"));
+    ASSERT_EQ(Zebtool("unpack " + Quoted("a.zeb") + " " + Quoted("out")).status, 0);
+    EXPECT_EQ(libtest::ReadFile(Path("old.bmp")), libtest::Bytes(5000, 1));
+    EXPECT_NE(libtest::ReadFile(Path("out/0000.bmp")).size(), 5000u);
+    EXPECT_EQ(fs::directory_iterator(Path("out"))->path().filename(), "0000.bmp");
+}
+
+// zebtool copy killed at random moments: the target is always the complete
+// old or the complete new library, and no temporary file outlives the next save.
+TEST_F(FilesTest, KilledSavesLeaveOldOrNewAndNoTemporaries) {
+    libtest::FileBuilder big;
+    big.Header().Word(16);
+    for (int i = 0; i < 16; ++i) big.Entry(512, 512, libtest::FileBuilder::PatternColumns(512, 512, i));  // 4 MiB
+    libtest::WriteFile(Path("new.zeb"), big.bytes);
+    const libtest::Bytes oldBytes = SmallLibrary();
+    const libtest::Bytes newBytes = big.bytes;
+    std::mt19937 random(12345);
+    Zebtool("--version");  // its output files exist from here on
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        libtest::WriteFile(Path("target.zeb"), oldBytes);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl(ZEB_BINARY_DIR "/tools/zebtool", "zebtool", "copy", Path("new.zeb").c_str(),
+                    Path("target.zeb").c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        const libtest::Bytes now = libtest::ReadFile(Path("target.zeb"));
+        EXPECT_TRUE(now == oldBytes || now == newBytes) << now.size() << " bytes";
+        // The new file has no name until it replaces the target (tmpfs allows that).
+        EXPECT_EQ(Names(), (std::vector<std::string>{"new.zeb", "stderr", "stdout", "target.zeb"}));
+        ASSERT_EQ(Zebtool("copy " + Quoted("target.zeb") + " " + Quoted("target.zeb")).status, 0);
+        EXPECT_EQ(Names(), (std::vector<std::string>{"new.zeb", "stderr", "stdout", "target.zeb"}));
+    }
+}
