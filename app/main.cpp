@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/ZEBkitApp.h"
-#include "platform/framework/CommandLineInfo.h"
+#include "platform/desktop/CommandLineInfo.h"
 #include "platform/framework/WinApp.h"
 #include "platform/framework/Wnd.h"
 #include "platform/qt/QtBackend.h"

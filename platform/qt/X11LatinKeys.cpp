@@ -37,7 +37,7 @@ UINT LatinKeyOfX11Keycode(unsigned keycode) {
     Display* display = x11 ? x11->display() : nullptr;
     if (display && keycode <= 255) {
         // Read fresh: the layout may have changed since the last key (setxkbmap).
-        if (XkbDescPtr keyboard = XkbGetMap(display, XkbKeySymsMask, XkbUseCoreKbd)) {
+        if (XkbDescPtr keyboard = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd)) {
             UINT found = 0;
             const auto code = KeyCode(keycode);
             if (code >= keyboard->min_key_code && code <= keyboard->max_key_code) {
