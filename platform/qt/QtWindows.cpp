@@ -48,6 +48,7 @@ public:
 
 protected:
     bool event(QEvent* e) override {
+        if (e->type() == QEvent::DeferredDelete) return QMainWindow::event(e);  // deletes this
         ++eventDepth;
         bool handled = QMainWindow::event(e);
         --eventDepth;
