@@ -8,6 +8,7 @@
 #include "platform/framework/Backend.h"
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/FileDialog.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/Prompt.h"
@@ -112,6 +113,7 @@ BOOL CWinApp::DoPromptFileName(CString& fileName, const CString& title, BOOL ope
     request.filters.emplace_back("All Files (*.*)", "*.*");
     request.selectedFilter = 0;
     request.initialName = fileName;
+    request.initialFolder = AfxActiveDocumentFolder();
     request.fileMustExist = open != FALSE;
     request.hideReadOnly = true;
     FileDialogResult result = AfxFileDialog(request);

@@ -92,10 +92,16 @@ FileDialogResult QtFileDialog(const FileDialogRequest& request) {
             dialog.selectNameFilter(filters[request.selectedFilter]);
     }
     if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(Q(request.defaultExtension));
+    // Without a folder of its own a dialog starts where the last one of the run was.
+    static QString lastFolder;
+    if (!request.initialFolder.empty()) dialog.setDirectory(Q(request.initialFolder));
+    else if (!lastFolder.isEmpty()) dialog.setDirectory(lastFolder);
     if (!request.initialName.empty() && request.initialName.find('*') == CString::npos)
         dialog.selectFile(Q(request.initialName));
     FileDialogResult result;
-    if (dialog.exec() != QDialog::Accepted) return result;
+    const int answer = dialog.exec();
+    lastFolder = dialog.directory().absolutePath();
+    if (answer != QDialog::Accepted) return result;
     for (const QString& path : dialog.selectedFiles()) result.paths.push_back(path.toStdString());
     result.ok = !result.paths.empty();
     return result;
