@@ -2,7 +2,11 @@
 
 #include <iterator>
 
+#include "library/ImportBitmap.h"
+#include "library/ZEBkitDoc.h"
 #include "platform/framework/CommandIds.h"
+#include "platform/framework/WinApp.h"
+#include "resources/Resource.h"
 #include "platform/framework/View.h"
 
 namespace {
@@ -20,6 +24,9 @@ const CRuntimeClass* CMainFrame::GetThisClass() { return DynamicClass<CMainFrame
 
 const MessageMap CMainFrame::messageMap{&CFrameWnd::messageMap, {
     OnWmCreate(&CMainFrame::OnCreate),
+    OnWmDropFiles(&CMainFrame::OnDropFiles),
+    OnCommand(ID_VIEW_PALETTE, &CMainFrame::OnViewPalette),
+    OnUpdateCommand(ID_VIEW_PALETTE, &CMainFrame::OnUpdateViewPalette),
 }};
 
 CMainFrame::CMainFrame() = default;
@@ -33,3 +40,20 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
     if (!m_wndStatusBar.SetIndicators(indicators, int(std::size(indicators)))) return -1;
     return 0;
 }
+
+void CMainFrame::OnDropFiles(HDROP drop) {
+    SetForegroundWindow();
+    const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr);
+    for (UINT i = 0; i < count; ++i) {
+        CString path;
+        DragQueryFile(drop, i, &path);
+        // The library open at this moment: an earlier file of the drop may have opened another.
+        auto* doc = dynamic_cast<CZEBkitDoc*>(GetActiveDocument());
+        if (doc && IsImageFile(path)) ImportBitmapFileReported(*doc, path);
+        else if (CWinApp* app = AfxGetApp()) app->OpenDocumentFile(path);
+    }
+}
+
+void CMainFrame::OnViewPalette() { m_paletteWindow.Toggle(); }
+
+void CMainFrame::OnUpdateViewPalette(CCmdUI* ui) { ui->SetCheck(m_paletteWindow.IsVisible() ? 1 : 0); }

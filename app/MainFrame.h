@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/framework/FrameWnd.h"
+#include "app/PaletteWindow.h"
 #include "platform/framework/StatusBar.h"
 
 class CMainFrame : public CFrameWnd {
@@ -16,6 +17,12 @@ public:
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     int OnCreate(CREATESTRUCT* cs);
+    // Dropped images are imported into the open library, in the order dropped;
+    // other files open as libraries.
+    void OnDropFiles(HDROP drop);
+    void OnViewPalette();
+    void OnUpdateViewPalette(CCmdUI* ui);
 
     CStatusBar m_wndStatusBar;
+    CPaletteWindow m_paletteWindow{*this};
 };

@@ -25,6 +25,37 @@ namespace {
 
 const auto g_started = std::chrono::steady_clock::now();
 
+// The version record's file and product version.
+constexpr const char* kVersion = "1.0.0.1";
+
+constexpr const char* kHelp =
+    "usage: zebkit [FILE.zeb]\n"
+    "       zebkit /p FILE.zeb\n"
+    "       zebkit /pt FILE.zeb PRINTER DRIVER PORT\n"
+    "       zebkit /Unregister\n"
+    "       zebkit --help | --version\n"
+    "\n"
+    "ZEBedit edits libraries of small palette images.\n"
+    "  FILE.zeb     open the library (a running editor opens it instead)\n"
+    "  /p           print the library on the default printer and quit\n"
+    "  /pt          print the library on the named printer and quit\n"
+    "  /Unregister  remove the desktop registration and the settings\n";
+
+// Answered before anything else, so that they work without a display.
+bool AnswerInformationRequest(int argc, char** argv) {
+    if (argc != 2) return false;
+    const std::string option = argv[1];
+    if (option == "--help" || option == "-h") {
+        std::fputs(kHelp, stdout);
+        return true;
+    }
+    if (option == "--version") {
+        std::printf("zebkit %s\n", kVersion);
+        return true;
+    }
+    return false;
+}
+
 bool HasEnv(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
@@ -82,6 +113,7 @@ void InstallFirstPaintProbe() {
 int main(int argc, char** argv) {
     // theApp lives in the app library; naming it here links it into the program.
     if (AfxGetApp() != &theApp) return 1;
+    if (AnswerInformationRequest(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
     if (!CanReachDisplay()) {
         if (OnlyUnregisters(argc, argv)) return RunQtApplication(argc, argv, QtRun::WithoutDisplay);
         std::fprintf(stderr, "zebkit: cannot open a display; run it on a desktop or under xvfb-run\n");

@@ -146,8 +146,46 @@ void BM_SaveLibrary64MiB(benchmark::State& state) {
     doc.DeleteContents();
 }
 
+// A library of count entries of 4 x 4 pixels.
+std::filesystem::path TinyEntriesFile(int count) {
+    Bytes file{'Z', 'E', 'B'};
+    file.resize(3 + 768, 0);
+    file.insert(file.end(), {std::uint8_t(count), std::uint8_t(count >> 8)});
+    for (int n = 0; n < count; ++n) {
+        const char tag[] = "zebLib100";
+        file.insert(file.end(), tag, tag + 9);
+        file.insert(file.end(), {0x04, 0x00, 0x04, 0x00});
+        for (int i = 0; i < 16; ++i) file.push_back(std::uint8_t(i + n));
+    }
+    auto p = Folder() / ("tiny" + std::to_string(count) + ".zeb");
+    std::FILE* f = std::fopen(p.c_str(), "wb");
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+    return p;
+}
+
+// Load and close of many tiny entries: linear in their number, so 65535
+// entries cost 16 x what 4096 do. "x_4096" is the ratio to the 4096 case.
+void BM_LoadCloseTinyEntries(benchmark::State& state) {
+    static double seconds4096 = 0;
+    const int count = int(state.range(0));
+    const auto path = TinyEntriesFile(count);
+    CZEBkitDoc doc;
+    double total = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        if (!doc.OnOpenDocument(path.string())) state.SkipWithError("load failed");
+        doc.DeleteContents();
+        total += Seconds(t0);
+    }
+    const double each = total / double(state.iterations());
+    if (count == 4096) seconds4096 = each;
+    if (seconds4096 > 0) state.counters["x_4096"] = each / seconds4096;
+}
+
 }  // namespace
 
+BENCHMARK(BM_LoadCloseTinyEntries)->Arg(4096)->Arg(65535)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransposePixels4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLibrary64MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveLibrary64MiB)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -15,6 +15,17 @@ That pair does the same work and gives the ratio that counts (target: ours
 `zebtool pack` (a fresh process: both imports, then the library's save
 sequence with its column-order transposition, temporary file, fsync and
 rename) against Pillow's open + quantize + save as an 8-bit BMP.
+
+Then whole processes against another tool or the floor of the same work:
+  24-bit: `zebtool pack` of a 4096 x 4096 24-bit bitmap of random colours
+          (about 10 million distinct ones) into a new library (halftone
+          palette, exact nearest colours) against Pillow's open + quantize
+          onto the same palette + save (target <= 1.0, peak <= 2 x the file)
+  8-bit:  `zebtool pack` of the 8-bit picture above against Pillow (<= 0.25)
+  copy:   `zebtool copy` of a 64 MiB library (1024 x 256 x 256) against
+          `dd bs=1M conv=fsync` of the same file (<= 2)
+  info:   `zebtool info` of it against `cat FILE > /dev/null` (<= 4)
+  thumbnail: `zebtool thumbnail` of it at size 256 (<= 20 ms, <= 16 MiB)
 """
 import json
 import os
@@ -84,6 +95,100 @@ def bench_import(build, palette_bmp, big_bmp):
     return run["real_time"] * scale
 
 
+HALFTONE_STANDARD = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128),
+                     (0, 128, 128), (192, 192, 192), (192, 220, 192), (166, 202, 240), (255, 251, 240),
+                     (160, 160, 164), (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255),
+                     (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+
+
+def halftone():
+    """The palette a true-colour first import gives the library."""
+    cube = [(r * 51, g * 51, b * 51) for r in range(6) for g in range(6) for b in range(6)]
+    greys = [(i * 255 // 21,) * 3 for i in range(1, 21)]
+    return HALFTONE_STANDARD[:10] + cube + greys + HALFTONE_STANDARD[10:]
+
+
+def timed(command, runs=RUNS):
+    """Best wall time in seconds and the largest peak resident size in MiB of a process."""
+    times, peaks = [], []
+    for _ in range(runs):
+        start = time.perf_counter()
+        out = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, check=True, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, text=True).stderr
+        times.append(time.perf_counter() - start)
+        peaks.append(int(out.strip().splitlines()[-1]) / 1024)
+    return min(times), max(peaks)
+
+
+def write_library(path, count, side):
+    """A library of count entries of side x side pixels."""
+    with open(path, "wb") as f:
+        f.write(b"ZEB" + bytes((k & 63, (k >> 2) & 63, (k * 5) & 63)[c] for k in range(256) for c in range(3)))
+        f.write(struct.pack("<H", count))
+        column = bytes((i * 7) & 0xFF for i in range(side * side))
+        for n in range(count):
+            f.write(b"zebLib100" + struct.pack("<HH", side, side) + column)
+
+
+def verdict(ratio, target):
+    return f"{ratio:.3f} (target <= {target}: {'met' if ratio <= target else 'NOT met'})"
+
+
+def processes(build, tmp, big8_bmp, lib):
+    zebtool = os.path.join(build, "tools", "zebtool")
+    print("whole processes against another tool or the floor:")
+
+    # 24-bit: random colours, the worst case for any cache of colours.
+    big24 = os.path.join(tmp, "big24.bmp")
+    Image.frombytes("RGB", (SIDE, SIDE), os.urandom(SIDE * SIDE * 3)).save(big24, "BMP")
+    size24 = os.path.getsize(big24) / 2**20
+    out24 = os.path.join(tmp, "out24.zeb")
+    t_pack24, peak24 = timed([zebtool, "pack", out24, big24])
+    target = Image.new("P", (1, 1))
+    target.putpalette([c for rgb in halftone() for c in rgb])
+    pillow_out = os.path.join(tmp, "pillow24.bmp")
+    script = ("import sys\nfrom PIL import Image\nt = Image.new('P', (1, 1))\n"
+              f"t.putpalette({[c for rgb in halftone() for c in rgb]})\n"
+              "Image.open(sys.argv[1]).convert('RGB').quantize(palette=t, dither=Image.Dither.NONE)"
+              ".save(sys.argv[2], 'BMP')\n")
+    t_pil24, peak_pil24 = timed(["/usr/bin/python3", "-c", script, big24, pillow_out])
+    print(f"  pack 24-bit {SIDE}x{SIDE} ({size24:.0f} MiB): {t_pack24 * 1000:7.1f} ms, peak {peak24:5.0f} MiB")
+    print(f"  Pillow open + quantize + save:       {t_pil24 * 1000:7.1f} ms, peak {peak_pil24:5.0f} MiB")
+    print(f"    ratio ours / Pillow: {verdict(t_pack24 / t_pil24, 1.0)}")
+    print(f"    peak / file size: {verdict(peak24 / size24, 2.0)}")
+
+    # 8-bit, the same picture as above, as a fresh process each.
+    palette_bmp = os.path.join(tmp, "palette.bmp")
+    out8 = os.path.join(tmp, "out8.zeb")
+    t_pack8, _ = timed([zebtool, "pack", out8, palette_bmp, big8_bmp])
+    script8 = ("import sys\nfrom PIL import Image\nt = Image.new('P', (1, 1))\n"
+               f"t.putpalette({[c for rgb in lib for c in rgb]})\n"
+               "Image.open(sys.argv[1]).convert('RGB').quantize(palette=t, dither=Image.Dither.NONE)"
+               ".save(sys.argv[2], 'BMP')\n")
+    t_pil8, _ = timed(["/usr/bin/python3", "-c", script8, big8_bmp, pillow_out])
+    print(f"  pack 8-bit {SIDE}x{SIDE}: {t_pack8 * 1000:7.1f} ms; Pillow: {t_pil8 * 1000:7.1f} ms")
+    print(f"    ratio ours / Pillow: {verdict(t_pack8 / t_pil8, 0.25)}")
+
+    # The 64 MiB library.
+    big_lib = os.path.join(tmp, "big.zeb")
+    write_library(big_lib, 1024, 256)
+    copy_out = os.path.join(tmp, "copy.zeb")
+    t_copy, peak_copy = timed([zebtool, "copy", big_lib, copy_out])
+    t_dd, _ = timed(["dd", f"if={big_lib}", f"of={copy_out}.dd", "bs=1M", "conv=fsync", "status=none"])
+    print(f"  copy 64 MiB library: {t_copy * 1000:7.1f} ms (peak {peak_copy:.0f} MiB); "
+          f"dd bs=1M conv=fsync: {t_dd * 1000:7.1f} ms")
+    print(f"    ratio ours / dd: {verdict(t_copy / t_dd, 2.0)}")
+    t_info, peak_info = timed([zebtool, "info", big_lib])
+    t_cat, _ = timed(["sh", "-c", 'cat "$1" > /dev/null', "sh", big_lib])
+    print(f"  info of it: {t_info * 1000:7.1f} ms (peak {peak_info:.0f} MiB); cat > /dev/null: {t_cat * 1000:7.1f} ms")
+    print(f"    ratio ours / cat: {verdict(t_info / t_cat, 4.0)}")
+    thumb = os.path.join(tmp, "thumb.png")
+    t_thumb, peak_thumb = timed([zebtool, "thumbnail", big_lib, thumb, "256"])
+    print(f"  thumbnail of it, size 256: {t_thumb * 1000:7.1f} ms, peak {peak_thumb:.1f} MiB "
+          f"(targets <= 20 ms: {'met' if t_thumb <= 0.02 else 'NOT met'}, "
+          f"<= 16 MiB: {'met' if peak_thumb <= 16 else 'NOT met'})")
+
+
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     zebtool = os.path.join(build, "tools", "zebtool")
@@ -125,6 +230,7 @@ def main():
         t_map = best(pillow_map) * 1000
         t_pack = best(pack) * 1000
         t_all = best(pillow_all) * 1000
+        processes(build, tmp, big_bmp, lib)
 
     print(f"import {SIDE}x{SIDE} 8-bit onto another palette:")
     if t_import is not None:

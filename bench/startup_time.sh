@@ -40,3 +40,35 @@ w=$(median "$wall_ms")
 echo "main() to first paint: median $p ms (runs:$paint_ms)"
 echo "launch to exit:        median $w ms (runs:$wall_ms)"
 if [ "$p" -lt 300 ]; then echo "target < 300 ms: met"; else echo "target < 300 ms: NOT met"; fi
+
+# With a 64 MiB library (1024 entries of 256 x 256) on the command line:
+# no more than twice the start-up without a file plus `zebtool info` of it.
+zebtool="$(dirname "$exe")/../tools/zebtool"
+if [ -x "$zebtool" ] && command -v python3 >/dev/null; then
+  lib="$home/big.zeb"
+  python3 - "$lib" <<'PY'
+import struct, sys
+with open(sys.argv[1], "wb") as f:
+    f.write(b"ZEB" + bytes(768) + struct.pack("<H", 1024))
+    column = bytes((i * 7) & 0xFF for i in range(256 * 256))
+    for _ in range(1024):
+        f.write(b"zebLib100" + struct.pack("<HH", 256, 256) + column)
+PY
+  with_ms=""
+  info_ms=""
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    start=$(date +%s%N)
+    ZEBKIT_EXIT_AFTER_FIRST_PAINT=1 "$exe" "$lib" >/dev/null 2>&1 || { echo "startup_time: $exe $lib failed" >&2; exit 1; }
+    mid=$(date +%s%N)
+    "$zebtool" info "$lib" >/dev/null
+    end=$(date +%s%N)
+    with_ms="$with_ms $(( (mid - start) / 1000000 ))"
+    info_ms="$info_ms $(( (end - mid) / 1000000 ))"
+    i=$((i + 1))
+  done
+  wl=$(median "$with_ms")
+  il=$(median "$info_ms")
+  echo "launch to exit with a 64 MiB library: median $wl ms; zebtool info of it: median $il ms"
+  awk -v a="$wl" -v b="$w" -v c="$il" 'BEGIN { r = a / (b + c); printf "ratio to (without + info): %.2f (target <= 2: %s)\n", r, r <= 2 ? "met" : "NOT met" }'
+fi

@@ -1,5 +1,6 @@
 #include "library/ImportBitmap.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <new>
@@ -9,6 +10,7 @@
 #include "library/BmpReader.h"
 #include "library/DisplayContext.h"
 #include "library/ZEBkitDoc.h"
+#include "platform/desktop/PngReader.h"
 #include "platform/framework/ClientDC.h"
 #include "platform/framework/File.h"
 #include "platform/framework/Prompt.h"
@@ -43,9 +45,39 @@ FileBytes ReadWholeFile(CFile& file) {
     return bytes;  // a failed read raises the file error, naming the file
 }
 
+// A PNG in the shape a bitmap file decodes to: indices in 8-bit DIB rows
+// with the PLTE as colour table, or true colour.
+bmp::DecodedBitmap FromPng(png::DecodedPng&& png) {
+    bmp::DecodedBitmap image;
+    image.width = int(png.width);
+    image.height = int(png.height);
+    if (png.indexed) {
+        for (std::size_t k = 0; k + 2 < png.palette.size(); k += 3)
+            image.colours.push_back({png.palette[k], png.palette[k + 1], png.palette[k + 2]});
+        image.stride = (std::size_t(png.width) + 3) & ~std::size_t(3);
+        image.indices.assign(image.stride * png.height, 0);
+        for (std::size_t y = 0; y < png.height; ++y)
+            std::copy_n(png.indices.data() + y * png.width, png.width, image.indices.data() + y * image.stride);
+        image.rows = image.indices;
+    } else {
+        image.trueColour = true;
+        image.rgb.resize(std::size_t(png.width) * png.height);
+        const std::uint8_t* in = png.rgb.data();
+        for (std::uint32_t& pixel : image.rgb) {
+            pixel = (std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | in[2];
+            in += 3;
+        }
+    }
+    return image;
+}
+
+// Recognised by content, not by name: a PNG signature, else a bitmap file.
 bmp::DecodedBitmap Decode(std::span<const std::uint8_t> bytes, const CString& path) {
     try {
+        if (png::HasPngSignature(bytes)) return FromPng(png::DecodePng(bytes));
         return bmp::DecodeBmp(bytes);
+    } catch (const png::PngFormatError&) {
+        throw CFormatException(path);
     } catch (const bmp::BmpFormatError&) {
         throw CFormatException(path);
     } catch (const std::bad_alloc&) {
@@ -129,18 +161,14 @@ BOOL ImportBitmapFile(CZEBkitDoc& doc, const CString& path) {
         CForegroundPalette selected(dc, doc.GetLibraryPalette());
         bitmap = Convert(dc, image, path);
     }
-    auto entry = std::make_unique<gdi::CBitmap>();
-    entry->Attach(bitmap);
-    doc.m_bitmaps.Add(entry.get());
-    entry.release();
-
-    doc.SetModifiedFlag(TRUE);
+    doc.AddBitmap(bitmap);  // marks the document modified
     doc.UpdateAllViews(nullptr);
     InvalidateMainWindow();
     return TRUE;
 }
 
 void CZEBkitDoc::OnFileImportBitmap() {
+    if (ReportIfFull()) return;
     FileDialogRequest request;
     request.open = true;
     request.title = "Open";
@@ -155,14 +183,37 @@ void CZEBkitDoc::OnFileImportBitmap() {
 
     // Each file is an import of its own: a failure is reported and the next
     // file still goes in.
-    for (const CString& path : chosen.paths) {
-        try {
-            CWaitCursor wait;  // gone again before a failure is reported
-            ImportBitmapFile(*this, path);
-        } catch (const CException& e) {
-            AfxMessageBox(e.GetErrorMessage(), IconFor(e));
-        } catch (const std::bad_alloc&) {
-            AfxMessageBox(CMemoryException().GetErrorMessage(), MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
-        }
+    for (const CString& path : chosen.paths)
+        if (!ImportBitmapFileReported(*this, path)) break;
+}
+
+bool ImportBitmapFileReported(CZEBkitDoc& doc, const CString& path) {
+    if (doc.ReportIfFull()) return false;
+    const bool hadPalette = doc.GetLibraryPalette() != nullptr;
+    try {
+        CWaitCursor wait;  // gone again before a failure is reported
+        CZEBkitDoc::UndoableEdit edit(doc);  // one step of the undo history
+        ImportBitmapFile(doc, path);
+    } catch (const CException& e) {
+        AfxMessageBox(e.GetErrorMessage(), IconFor(e));
+    } catch (const std::bad_alloc&) {
+        AfxMessageBox(CMemoryException().GetErrorMessage(), MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
     }
+    // The palette stays through undo, so the file's state is out of reach.
+    if (!hadPalette && doc.GetLibraryPalette()) doc.ForgetSavedState();
+    return true;
+}
+
+bool IsImageFile(const CString& path) {
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return false;
+    std::uint8_t head[8] = {};
+    UINT got = 0;
+    try {
+        got = file.Read(head, sizeof head);
+    } catch (const CException&) {
+        return false;
+    }
+    const std::span<const std::uint8_t> bytes(head, got);
+    return png::HasPngSignature(bytes) || (got >= 2 && head[0] == 'B' && head[1] == 'M');
 }

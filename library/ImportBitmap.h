@@ -15,3 +15,12 @@ class CZEBkitDoc;
 // CMemoryException and CResourceException. A palette created by an import
 // that then fails stays.
 BOOL ImportBitmapFile(CZEBkitDoc& doc, const CString& path);
+
+// Imports one file as the import command does, each file an import of its
+// own and one undo step: a failure is reported in a message box and nothing
+// else changes. FALSE, after telling the user, when the library is full.
+bool ImportBitmapFileReported(CZEBkitDoc& doc, const CString& path);
+
+// Whether the file is a bitmap or PNG image by its first bytes, whatever its
+// name. FALSE for a file that cannot be read.
+bool IsImageFile(const CString& path);

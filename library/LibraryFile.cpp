@@ -19,15 +19,12 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "library/DisplayContext.h"
+#include "library/LibraryFile.h"
 #include "library/ZEBkitDoc.h"
+#include "platform/graphics/Transpose.h"
 
 namespace {
 
@@ -37,6 +34,11 @@ constexpr UINT kMagicLength = 3;
 constexpr UINT kTagLength = 9;
 constexpr UINT kColours = 256;
 constexpr std::size_t kFieldLimit = 65535;  // the format's 16-bit count and sizes
+// The largest pixel storage of one device bitmap.
+constexpr std::size_t kMaxEntryBytes = std::size_t(1) << 30;
+// What a load reads before it makes the entries read so far.
+constexpr std::size_t kBatchBytes = std::size_t(8) << 20;
+constexpr std::size_t kBatchEntries = 4096;
 
 // A library the format cannot hold (too many entries, an entry too large, or
 // one whose pixels cannot be had). Raised before anything is written; the
@@ -77,82 +79,8 @@ void WriteWord(CArchive& ar, std::size_t value) {
     ar.Write(bytes, 2);
 }
 
-// dst[j * dstStride + i] = src[i * srcStride + j] for i < rows, j < cols.
-// Works in tiles of 64 x 64, each made of 16 x 16 blocks; the edges that do
-// not fill a tile go block by block, those that do not fill a block byte by byte.
-constexpr std::size_t kBlock = 16;
 // Bytes of column-order pixels the writer holds at once.
 constexpr std::size_t kBandBytes = std::size_t(1) << 20;
-
-inline void TransposeBlock16(const BYTE* src, std::size_t srcStride, BYTE* dst, std::size_t dstStride) {
-#if defined(__SSE2__)
-    // Interleave rows pairwise at 8, 16, 32 and 64 bits: after the fourth
-    // step each register holds one column of the block.
-    __m128i r[16];
-    for (std::size_t k = 0; k < 16; ++k) r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k * srcStride));
-    __m128i s1[8][2];
-    for (int p = 0; p < 8; ++p) {
-        s1[p][0] = _mm_unpacklo_epi8(r[2 * p], r[2 * p + 1]);
-        s1[p][1] = _mm_unpackhi_epi8(r[2 * p], r[2 * p + 1]);
-    }
-    __m128i s2[4][4];
-    for (int q = 0; q < 4; ++q)
-        for (int h = 0; h < 2; ++h) {
-            s2[q][2 * h] = _mm_unpacklo_epi16(s1[2 * q][h], s1[2 * q + 1][h]);
-            s2[q][2 * h + 1] = _mm_unpackhi_epi16(s1[2 * q][h], s1[2 * q + 1][h]);
-        }
-    __m128i s3[2][8];
-    for (int o = 0; o < 2; ++o)
-        for (int m = 0; m < 4; ++m) {
-            s3[o][2 * m] = _mm_unpacklo_epi32(s2[2 * o][m], s2[2 * o + 1][m]);
-            s3[o][2 * m + 1] = _mm_unpackhi_epi32(s2[2 * o][m], s2[2 * o + 1][m]);
-        }
-    for (std::size_t n = 0; n < 8; ++n) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + (2 * n) * dstStride), _mm_unpacklo_epi64(s3[0][n], s3[1][n]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + (2 * n + 1) * dstStride),
-                         _mm_unpackhi_epi64(s3[0][n], s3[1][n]));
-    }
-#else
-    for (std::size_t j = 0; j < kBlock; ++j)
-        for (std::size_t i = 0; i < kBlock; ++i) dst[j * dstStride + i] = src[i * srcStride + j];
-#endif
-}
-
-// A whole tile goes through two small buffers, so that every source and
-// destination line is touched once, in one go: with row lengths of a power
-// of two, lines a row apart share a cache set and would evict each other.
-constexpr std::size_t kTile = 64;
-
-void TransposeTile(const BYTE* src, std::size_t srcStride, BYTE* dst, std::size_t dstStride) {
-    alignas(64) BYTE in[kTile * kTile];
-    alignas(64) BYTE out[kTile * kTile];
-    for (std::size_t r = 0; r < kTile; ++r) std::memcpy(in + r * kTile, src + r * srcStride, kTile);
-    for (std::size_t i = 0; i < kTile; i += kBlock)
-        for (std::size_t j = 0; j < kTile; j += kBlock) TransposeBlock16(in + i * kTile + j, kTile, out + j * kTile + i, kTile);
-    for (std::size_t c = 0; c < kTile; ++c) std::memcpy(dst + c * dstStride, out + c * kTile, kTile);
-}
-
-void TransposeBlock(const BYTE* src, std::size_t srcStride, BYTE* dst, std::size_t dstStride,
-                    std::size_t rows, std::size_t cols) {
-    auto blockwise = [&](std::size_t i0, std::size_t i1, std::size_t j0, std::size_t j1) {
-        for (std::size_t i = i0; i < i1; i += kBlock)
-            for (std::size_t j = j0; j < j1; j += kBlock)
-                TransposeBlock16(src + i * srcStride + j, srcStride, dst + j * dstStride + i, dstStride);
-    };
-    auto bytewise = [&](std::size_t i0, std::size_t i1, std::size_t j0, std::size_t j1) {
-        for (std::size_t i = i0; i < i1; ++i)
-            for (std::size_t j = j0; j < j1; ++j) dst[j * dstStride + i] = src[i * srcStride + j];
-    };
-    const std::size_t tileRows = rows - rows % kTile, tileCols = cols - cols % kTile;
-    const std::size_t blockRows = rows - rows % kBlock, blockCols = cols - cols % kBlock;
-    for (std::size_t i = 0; i < tileRows; i += kTile)
-        for (std::size_t j = 0; j < tileCols; j += kTile)
-            TransposeTile(src + i * srcStride + j, srcStride, dst + j * dstStride + i, dstStride);
-    blockwise(0, tileRows, tileCols, blockCols);   // right of the tiles
-    blockwise(tileRows, blockRows, 0, blockCols);  // below them
-    bytewise(0, blockRows, blockCols, cols);       // right of the blocks
-    bytewise(blockRows, rows, 0, cols);            // below them
-}
 
 // Pixels of an entry that is not in the display's 8-bit format (a monochrome
 // or true-colour bitmap pasted from elsewhere), each mapped to the nearest
@@ -172,19 +100,8 @@ std::unique_ptr<BYTE[]> ToPaletteIndices(const gdi::BITMAP& bm, const BYTE* bits
                 indices[y * width + x] = (row[x / 8] & (0x80 >> (x % 8))) ? white : black;
         }
     } else {
-        // 0x00RRGGBB per pixel, little-endian. Each distinct colour is looked up once.
-        std::unordered_map<gdi::COLORREF, BYTE> nearest;
-        for (std::size_t y = 0; y < height; ++y) {
-            const BYTE* row = bits + y * stride;
-            for (std::size_t x = 0; x < width; ++x) {
-                const BYTE* p = row + 4 * x;
-                const gdi::COLORREF colour = gdi::RGB(p[2], p[1], p[0]);
-                auto found = nearest.find(colour);
-                if (found == nearest.end())
-                    found = nearest.emplace(colour, BYTE(gdi::NearestColour(table, kColours, colour, -1))).first;
-                indices[y * width + x] = found->second;
-            }
-        }
+        // 0x00RRGGBB per pixel, little-endian: the colours the display shows them in.
+        gdi::MapToColourTable(bits, stride, int(width), int(height), indices.get());
     }
     return indices;
 }
@@ -259,13 +176,13 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
         }
         for (std::size_t first = 0; first < width; first += band) {
             const std::size_t n = std::min(band, width - first);
-            TransposeBlock(rows + first, rowLength, columns.get(), height, height, n);
+            gdi::TransposeBytes(rows + first, rowLength, columns.get(), height, height, n);
             ar.Write(columns.get(), UINT(n * height));
         }
     }
 }
 
-void ReadLibrary(CZEBkitDoc& doc, CArchive& ar) {
+void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
     char magic[kMagicLength + 1];
     ar.ReadString(magic, kMagicLength);
 
@@ -291,51 +208,75 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar) {
 
     CMainWindowDC dc;
     CForegroundPalette realised(dc, doc.GetLibraryPalette());
-    info.bmiHeader.biSize = sizeof(gdi::BITMAPINFOHEADER);
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 8;
-    info.bmiHeader.biCompression = gdi::BI_RGB;
-
+    // Entries are read in batches into one buffer, and each batch becomes
+    // device bitmaps at once (the conversion shared among threads). The
+    // buffer holds the larger of one batch and one entry, never more than
+    // the file still has.
+    std::unique_ptr<BYTE[]> buffer;
+    std::size_t capacity = 0, used = 0;
+    std::vector<gdi::ColumnEntry> pending;
+    std::vector<gdi::HBITMAP> made;
+    auto flush = [&] {
+        if (pending.empty()) return;
+        made.resize(pending.size());
+        // The sizes are valid here: only memory can be missing.
+        if (!gdi::CreateDIBitmapsFromColumns(dc, pending.data(), pending.size(), &info, made.data()))
+            AfxThrowMemoryException();
+        std::size_t attached = 0;
+        try {
+            for (; attached < made.size(); ++attached) {
+                auto entry = std::make_unique<gdi::CBitmap>();
+                entry->Attach(made[attached]);
+                doc.m_bitmaps.Add(entry.get());
+                entry.release();
+            }
+        } catch (...) {
+            for (std::size_t k = attached; k < made.size(); ++k) gdi::DeleteObject(made[k]);
+            throw;
+        }
+        pending.clear();
+        used = 0;
+    };
     for (std::size_t n = 0; n < count; ++n) {
         char tag[kTagLength + 1];
         ar.ReadString(tag, kTagLength);
         const std::size_t height = ReadWord(ar);
         const std::size_t width = ReadWord(ar);
-        // Nothing is allocated for pixels the file cannot hold.
+        if (wanted && !wanted(int(width), int(height))) break;  // the rest of the file is left unread
+        // Nothing is allocated for pixels the file cannot hold, and an entry
+        // larger than a device bitmap can be is refused before its bytes are read.
         const std::size_t size = width * height;
-        if (size == 0 || size > ar.GetRemaining()) ThrowBadFile(ar);
-        auto columns = AllocateBytes(size);
-        ReadExactly(ar, columns.get(), UINT(size));
-
-        // Column order back to rows, each row extended with zeros to 4 bytes.
-        const std::size_t stride = (width + 3) & ~std::size_t(3);
-        auto rows = AllocateBytes(stride * height);
-        TransposeBlock(columns.get(), height, rows.get(), stride, width, height);
-        columns.reset();
-        if (stride != width)
-            for (std::size_t y = 0; y < height; ++y)
-                std::memset(rows.get() + y * stride + width, 0, stride - width);
-
-        info.bmiHeader.biWidth = LONG(width);
-        info.bmiHeader.biHeight = -LONG(height);
-        info.bmiHeader.biSizeImage = DWORD(stride * height);
-        auto entry = std::make_unique<gdi::CBitmap>();
-        gdi::HBITMAP bitmap = gdi::CreateDIBitmap(dc, &info.bmiHeader, gdi::CBM_INIT, rows.get(), &info,
-                                                  gdi::DIB_RGB_COLORS);
-        if (!bitmap) ThrowBadFile(ar);
-        entry->Attach(bitmap);
-        doc.m_bitmaps.Add(entry.get());
-        entry.release();
+        const ULONGLONG remaining = ar.GetRemaining();
+        if (size == 0 || size > remaining) ThrowBadFile(ar);
+        if (((width + 1) & ~std::size_t(1)) * height > kMaxEntryBytes) AfxThrowMemoryException();
+        if (used + size > capacity || pending.size() == kBatchEntries) flush();
+        if (size > capacity) {
+            buffer.reset();
+            capacity = std::max<std::size_t>(size, std::size_t(std::min<ULONGLONG>(kBatchBytes, remaining)));
+            buffer = AllocateBytes(capacity);
+        }
+        ReadExactly(ar, buffer.get() + used, UINT(size));
+        pending.push_back({int(width), int(height), buffer.get() + used});
+        used += size;
     }
+    flush();
 }
 
 }  // namespace
+
+void ReadLibraryEntries(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
+    try {
+        ReadLibrary(doc, ar, wanted);
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
+    }
+}
 
 void CZEBkitDoc::Serialize(CArchive& ar) {
     // Memory runs out as the framework's error, which the sequences report.
     try {
         if (ar.IsLoading())
-            ReadLibrary(*this, ar);
+            ReadLibrary(*this, ar, nullptr);
         else
             WriteLibrary(*this, ar);
     } catch (const std::bad_alloc&) {
@@ -345,8 +286,12 @@ void CZEBkitDoc::Serialize(CArchive& ar) {
 
 void CZEBkitDoc::TransposePixels(BYTE* pixels, WORD rows, WORD cols) {
     if (rows == 0 || cols == 0) return;
+    if (rows == cols) {
+        gdi::TransposeSquareInPlace(pixels, rows);
+        return;
+    }
     const std::uint32_t size = std::uint32_t(rows) * cols;
     auto temp = AllocateBytes(size);
-    TransposeBlock(pixels, cols, temp.get(), rows, rows, cols);
+    gdi::TransposeBytes(pixels, cols, temp.get(), rows, rows, cols);
     std::memcpy(pixels, temp.get(), size);
 }

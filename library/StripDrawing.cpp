@@ -4,6 +4,41 @@
 
 #include "library/ZEBkitDoc.h"
 
+namespace {
+
+// A one-pixel dotted frame two pixels outside the entry, like a focus
+// rectangle: the inversion alone can leave an entry looking unchanged (mid
+// grey) or gone (black on the white background), so the frame marks it too.
+// Dots sit on every other pixel of the strip, so scrolling and partial
+// repaints keep the pattern; only dots inside the clip box are set.
+void DrawSelectionFrame(gdi::CDC* dc, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
+    constexpr std::int64_t kMargin = 2;
+    constexpr gdi::COLORREF kDot = gdi::RGB(0, 0, 0);
+    const std::int64_t left = x - kMargin, top = y - kMargin;
+    const std::int64_t right = x + w + kMargin - 1, bottom = y + h + kMargin - 1;  // inclusive
+    gdi::RECT clip{};
+    dc->GetClipBox(&clip);
+    auto dot = [&](std::int64_t px, std::int64_t py) {
+        if (((px + py) & 1) != 0) return;
+        const gdi::RECT one{gdi::LONG(px), gdi::LONG(py), gdi::LONG(px + 1), gdi::LONG(py + 1)};
+        dc->FillSolidRect(&one, kDot);
+    };
+    const std::int64_t fromX = std::max<std::int64_t>(left, clip.left);
+    const std::int64_t toX = std::min<std::int64_t>(right, std::int64_t(clip.right) - 1);
+    const std::int64_t fromY = std::max<std::int64_t>(top + 1, clip.top);
+    const std::int64_t toY = std::min<std::int64_t>(bottom - 1, std::int64_t(clip.bottom) - 1);
+    for (std::int64_t px = fromX; px <= toX; ++px) {
+        if (top >= clip.top && top < clip.bottom) dot(px, top);
+        if (bottom >= clip.top && bottom < clip.bottom) dot(px, bottom);
+    }
+    for (std::int64_t py = fromY; py <= toY; ++py) {
+        if (left >= clip.left && left < clip.right) dot(left, py);
+        if (right >= clip.left && right < clip.right) dot(right, py);
+    }
+}
+
+}  // namespace
+
 gdi::POINT CZEBkitDoc::DrawBitmap(gdi::CDC* dc, int nIndex, int x, int y, BOOL bSelected) {
     gdi::CBitmap* bitmap = m_bitmaps[nIndex];
     gdi::BITMAP bm{};
@@ -21,6 +56,7 @@ gdi::POINT CZEBkitDoc::DrawBitmap(gdi::CDC* dc, int nIndex, int x, int y, BOOL b
         }
         memory.DeleteDC();
     }
+    if (bSelected) DrawSelectionFrame(dc, x, y, bm.bmWidth, bm.bmHeight);
     return {x + bm.bmWidth + 10, y};
 }
 

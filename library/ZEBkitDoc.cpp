@@ -2,15 +2,42 @@
 
 #include <memory>
 #include <new>
+#include <vector>
+
+#include "platform/framework/CommandIds.h"
+#include "platform/framework/Prompt.h"
 
 using gdi::CBitmap;
+
+namespace {
+
+// An exact copy of the bitmap (size, depth and pixel values), or null.
+std::unique_ptr<CBitmap> Duplicate(gdi::HBITMAP source) {
+    gdi::BITMAP bm{};
+    if (gdi::GetObject(source, sizeof bm, &bm) != int(sizeof bm)) return nullptr;
+    const gdi::LONG size = gdi::GetBitmapBits(source, 0, nullptr);
+    if (size <= 0) return nullptr;
+    std::vector<gdi::BYTE> bits(static_cast<std::size_t>(size));
+    if (gdi::GetBitmapBits(source, size, bits.data()) != size) return nullptr;
+    auto copy = std::make_unique<CBitmap>();
+    if (!copy->Attach(gdi::CreateBitmap(bm.bmWidth, bm.bmHeight, bm.bmPlanes, bm.bmBitsPixel, bits.data())))
+        return nullptr;
+    return copy;
+}
+
+}  // namespace
 
 const CRuntimeClass* CZEBkitDoc::GetThisClass() {
     return DynamicClass<CZEBkitDoc, CDocument>("CZEBkitDoc");
 }
 
-const MessageMap CZEBkitDoc::messageMap{
-    &CDocument::messageMap, {OnCommand(ID_FILE_IMPORT_BITMAP, &CZEBkitDoc::OnFileImportBitmap)}};
+const MessageMap CZEBkitDoc::messageMap{&CDocument::messageMap, {
+    OnCommand(ID_FILE_IMPORT_BITMAP, &CZEBkitDoc::OnFileImportBitmap),
+    OnCommand(ID_EDIT_UNDO, &CZEBkitDoc::OnEditUndo),
+    OnUpdateCommand(ID_EDIT_UNDO, &CZEBkitDoc::OnUpdateEditUndo),
+    OnCommand(ID_EDIT_REDO, &CZEBkitDoc::OnEditRedo),
+    OnUpdateCommand(ID_EDIT_REDO, &CZEBkitDoc::OnUpdateEditRedo),
+}};
 
 CZEBkitDoc::~CZEBkitDoc() {
     // The framework empties the document before deleting it; a document
@@ -34,8 +61,12 @@ BOOL CZEBkitDoc::AddBitmap(gdi::HBITMAP hBitmap) {
         AfxThrowMemoryException();
     }
     entry->Attach(hBitmap);
-    m_bitmaps.Add(entry.get());  // raises before the count changes; entry then destroys the bitmap
+    const auto index = m_bitmaps.Add(entry.get());  // raises before the count changes; entry then destroys the bitmap
     entry.release();
+    if (m_recording)
+        m_history.Inserted(int(index));
+    else
+        ForgetHistory();
     SetModifiedFlag(TRUE);
     return TRUE;
 }
@@ -48,16 +79,37 @@ void CZEBkitDoc::DestroyEntry(int nIndex) {
 
 BOOL CZEBkitDoc::RemoveBitmap(int nIndex) {
     if (!IsValidIndex(nIndex)) return FALSE;
-    DestroyEntry(nIndex);
+    if (m_recording) {
+        std::unique_ptr<CBitmap> entry(m_bitmaps[nIndex]);
+        m_bitmaps.RemoveAt(nIndex);
+        m_history.Removed(nIndex, std::move(entry));  // alive until the history lets go of it
+    } else {
+        DestroyEntry(nIndex);
+        ForgetHistory();
+    }
     SetModifiedFlag(TRUE);
     return TRUE;
 }
 
 gdi::HBITMAP CZEBkitDoc::DetachBitmap(int nIndex) {
     if (!IsValidIndex(nIndex)) return nullptr;
+    // The caller gets the entry's own bitmap (a cut gives it to the
+    // clipboard), so an undo needs a copy of its own. Without memory for it
+    // the detach still happens: it only cannot be undone.
+    std::unique_ptr<CBitmap> kept;
+    if (m_recording) {
+        try {
+            kept = Duplicate(m_bitmaps[nIndex]->GetSafeHandle());
+        } catch (const std::bad_alloc&) {
+        }
+    }
     std::unique_ptr<CBitmap> entry(m_bitmaps[nIndex]);
     gdi::HBITMAP handle(entry->Detach().id);
     m_bitmaps.RemoveAt(nIndex);
+    if (kept)
+        m_history.Removed(nIndex, std::move(kept));
+    else
+        ForgetHistory();
     SetModifiedFlag(TRUE);
     return handle;
 }
@@ -71,13 +123,31 @@ BOOL CZEBkitDoc::MoveBitmap(int nFrom, int nTo) {
         for (int i = nFrom; i > nTo; --i) m_bitmaps[i] = m_bitmaps[i - 1];
     }
     m_bitmaps[nTo] = moved;
+    if (m_recording)
+        m_history.Moved(nFrom, nTo);
+    else
+        ForgetHistory();
     SetModifiedFlag(TRUE);
     return TRUE;
 }
 
+void CZEBkitDoc::ForgetHistory() {
+    // The list changed behind the history's back: its steps no longer fit,
+    // and the saved state cannot be reached again.
+    m_history.Clear();
+    m_history.ForgetSaved();
+}
+
 void CZEBkitDoc::DeleteContents() {
-    // Front to back, as the entries were shown.
-    while (!m_bitmaps.IsEmpty()) DestroyEntry(0);
+    m_history.Clear();
+    // Front to back, as the entries were shown; the list is emptied once at
+    // the end (removing the front entry each time moved the rest every time).
+    for (auto i = decltype(m_bitmaps.GetSize()){0}; i < m_bitmaps.GetSize(); ++i) {
+        std::unique_ptr<CBitmap> entry(m_bitmaps[i]);
+        m_bitmaps[i] = nullptr;
+        entry->DeleteObject();
+    }
+    m_bitmaps.RemoveAll();
     if (m_palette.GetSafeHandle()) m_palette.DeleteObject();
     CDocument::DeleteContents();
 }
@@ -88,4 +158,34 @@ BOOL CZEBkitDoc::OnNewDocument() {
 
 BOOL CZEBkitDoc::OnOpenDocument(const CString& path) {
     return CDocument::OnOpenDocument(path) ? TRUE : FALSE;
+}
+
+void CZEBkitDoc::SetModifiedFlag(BOOL modified) {
+    CDocument::SetModifiedFlag(modified);
+    if (!modified) m_history.MarkSaved();
+}
+
+void CZEBkitDoc::OnEditUndo() {
+    m_history.Undo(m_bitmaps);
+    AfterHistoryStep();
+}
+
+void CZEBkitDoc::OnEditRedo() {
+    m_history.Redo(m_bitmaps);
+    AfterHistoryStep();
+}
+
+void CZEBkitDoc::AfterHistoryStep() {
+    CDocument::SetModifiedFlag(m_history.IsAtSaved() ? FALSE : TRUE);
+    UpdateAllViews(nullptr, kHintHistoryStep);
+}
+
+void CZEBkitDoc::OnUpdateEditUndo(CCmdUI* ui) { ui->Enable(m_history.CanUndo()); }
+
+void CZEBkitDoc::OnUpdateEditRedo(CCmdUI* ui) { ui->Enable(m_history.CanRedo()); }
+
+BOOL CZEBkitDoc::ReportIfFull() {
+    if (m_bitmaps.GetSize() < kMaxEntries) return FALSE;
+    AfxMessageBox("The library is full (65535 entries). Nothing was changed.", MB_ICONEXCLAMATION);
+    return TRUE;
 }

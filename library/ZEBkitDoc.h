@@ -1,8 +1,9 @@
 // The library document: the ordered list of entries (device bitmaps) and the
-// one palette they share, the library file's reader and writer, and the two
-// strip operations the view draws with.
+// one palette they share, the library file's reader and writer, the two
+// strip operations the view draws with, and the undo history of the list.
 #pragma once
 
+#include "library/EditHistory.h"
 #include "platform/framework/Array.h"
 #include "platform/framework/Document.h"
 #include "platform/graphics/GdiObjects.h"
@@ -12,6 +13,30 @@ inline constexpr UINT ID_FILE_IMPORT_BITMAP = 32771;
 
 class CZEBkitDoc : public CDocument {
 public:
+    // A library file counts its entries in 16 bits.
+    static constexpr int kMaxEntries = 65535;
+    // The hint of the views' update after an undo or redo: the entries may
+    // stand anywhere now, so a selection names nothing the user chose.
+    static constexpr LPARAM kHintHistoryStep = 1;
+
+    // While one lives, the changes the list operations make are the user's
+    // and go into the undo history, one step each. A change made without one
+    // (by code, not by a command) clears the history, whose steps would no
+    // longer fit the list.
+    class UndoableEdit {
+    public:
+        explicit UndoableEdit(CZEBkitDoc& doc) : m_doc(doc), m_outer(!doc.m_recording) { doc.m_recording = true; }
+        ~UndoableEdit() {
+            if (m_outer) m_doc.m_recording = false;
+        }
+        UndoableEdit(const UndoableEdit&) = delete;
+        UndoableEdit& operator=(const UndoableEdit&) = delete;
+
+    private:
+        CZEBkitDoc& m_doc;
+        bool m_outer;
+    };
+
     CZEBkitDoc() = default;
     ~CZEBkitDoc() override;
     static const CRuntimeClass* GetThisClass();
@@ -21,18 +46,23 @@ public:
 
     // Reads or writes the library file (LibraryFile.cpp).
     void Serialize(CArchive& ar) override;
-    // Destroys every entry, front to back, then the palette.
+    // Destroys every entry, front to back, then the palette, and clears the history.
     void DeleteContents() override;
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(const CString& path) override;
+    // Clearing the flag (a save, New, Open) makes the list as it is now the
+    // state that undo and redo come back to unmodified.
+    void SetModifiedFlag(BOOL modified = TRUE) override;
 
     // m_palette when it holds a palette, else null.
     gdi::CPalette* GetLibraryPalette();
     // Appends the bitmap, which becomes the document's; FALSE for a null handle.
     BOOL AddBitmap(gdi::HBITMAP hBitmap);
-    // Destroys the entry; later entries move one place to the front.
+    // Destroys the entry (in an undoable edit the history keeps it instead);
+    // later entries move one place to the front.
     BOOL RemoveBitmap(int nIndex);
-    // Takes the entry out of the list and hands its bitmap to the caller.
+    // Takes the entry out of the list and hands its bitmap to the caller (in
+    // an undoable edit the history keeps a duplicate of it).
     gdi::HBITMAP DetachBitmap(int nIndex);
     // Moves the entry at nFrom so that it ends at nTo (remove, then insert).
     BOOL MoveBitmap(int nFrom, int nTo);
@@ -50,6 +80,20 @@ public:
     // ID_FILE_IMPORT_BITMAP (ImportBitmap.cpp).
     void OnFileImportBitmap();
 
+    // ID_EDIT_UNDO and ID_EDIT_REDO, available while there is a step to take.
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnUpdateEditUndo(CCmdUI* ui);
+    void OnUpdateEditRedo(CCmdUI* ui);
+    const EditHistory& GetHistory() const { return m_history; }
+
+    // TRUE, after telling the user, when the library holds as many entries as
+    // its file can: a paste or an import then adds nothing.
+    BOOL ReportIfFull();
+    // After a change that undo cannot take back (a first import's palette):
+    // no state of the history is the saved one any more.
+    void ForgetSavedState() { m_history.ForgetSaved(); }
+
     CArray<gdi::CBitmap*, gdi::CBitmap*> m_bitmaps;
     gdi::CPalette m_palette;
 
@@ -57,4 +101,11 @@ private:
     bool IsValidIndex(int nIndex) const { return nIndex >= 0 && nIndex < m_bitmaps.GetSize(); }
     // Deletes the entry's CBitmap (and with it its device bitmap) and closes the gap.
     void DestroyEntry(int nIndex);
+    // After a change made outside an UndoableEdit.
+    void ForgetHistory();
+    // Ends an undo or redo: the flag tells whether the list is the saved one.
+    void AfterHistoryStep();
+
+    EditHistory m_history;
+    bool m_recording = false;  // inside an UndoableEdit
 };

@@ -9,3 +9,6 @@
 inline constexpr UINT IDR_MAINFRAME = 128;   // menu, accelerators, icon, document string
 inline constexpr UINT IDR_ZEBKITTYPE = 129;  // the document icon
 inline constexpr UINT IDD_ABOUTBOX = 100;
+
+// View > Palette: the palette window (a command of the main frame).
+inline constexpr UINT ID_VIEW_PALETTE = 32772;

@@ -25,11 +25,13 @@ MenuResource MainMenu() {
                         Separator(),
                         Item("E&xit", ID_APP_EXIT)}),
         Popup("&Edit", {Item("&Undo\tCtrl+Z", ID_EDIT_UNDO),
+                        Item("&Redo\tCtrl+Y", ID_EDIT_REDO),
                         Separator(),
                         Item("Cu&t\tCtrl+X", ID_EDIT_CUT),
                         Item("&Copy\tCtrl+C", ID_EDIT_COPY),
                         Item("&Paste\tCtrl+V", ID_EDIT_PASTE)}),
-        Popup("&View", {Item("&Status Bar", ID_VIEW_STATUS_BAR)}),
+        Popup("&View", {Item("&Status Bar", ID_VIEW_STATUS_BAR),
+                        Item("&Palette", ID_VIEW_PALETTE)}),
         Popup("&Help", {Item("&About ZEBedit...", ID_APP_ABOUT)}),
     }};
 }
@@ -49,7 +51,9 @@ AcceleratorTable MainAccelerators() {
         {VK_F6, plain, ID_NEXT_PANE},
         {VK_F6, BYTE(plain | FSHIFT), ID_PREV_PANE},
         {'X', ctrl, ID_EDIT_CUT},
+        {'Y', ctrl, ID_EDIT_REDO},
         {'Z', ctrl, ID_EDIT_UNDO},
+        {'Z', BYTE(ctrl | FSHIFT), ID_EDIT_REDO},
     };
 }
 
@@ -66,10 +70,12 @@ std::map<UINT, CString> Strings() {
         {ID_FILE_SAVE, "Save the active document\nSave"},
         {ID_FILE_SAVE_AS, "Save the active document with a new name\nSave As"},
         {ID_EDIT_UNDO, "Undo the last action\nUndo"},
+        {ID_EDIT_REDO, "Redo the previously undone action\nRedo"},
         {ID_EDIT_CUT, "Cut the selection and put it on the Clipboard\nCut"},
         {ID_EDIT_COPY, "Copy the selection and put it on the Clipboard\nCopy"},
         {ID_EDIT_PASTE, "Insert Clipboard contents\nPaste"},
         {ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle StatusBar"},
+        {ID_VIEW_PALETTE, "Show or hide the library palette\nToggle Palette"},
         {ID_APP_ABOUT, "Display program information, version number and copyright\nAbout"},
         {ID_APP_EXIT, "Quit the application; prompts to save documents\nExit"},
         {ID_INDICATOR_CAPS, "CAP"},

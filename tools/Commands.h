@@ -12,3 +12,4 @@ int RunCopy(int argc, char** argv);    // CopyCommands.cpp
 int RunPack(int argc, char** argv);    // PackCommands.cpp
 int RunUnpack(int argc, char** argv);  // PackCommands.cpp
 int RunThumbnail(int argc, char** argv);  // ThumbnailCommands.cpp
+int RunPalette(int argc, char** argv);  // PaletteCommand.cpp

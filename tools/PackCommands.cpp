@@ -1,6 +1,8 @@
-// zebtool pack OUT.zeb IN.bmp...: imports bitmap files into a new library and
-// saves it, only when every one of them imports. zebtool unpack IN.zeb DIR: writes every entry as an 8-bit bitmap
-// file named by its index (0000.bmp, 0001.bmp, ...).
+// zebtool pack OUT.zeb IMAGE...: imports bitmap and PNG files into a new library and
+// saves it, only when every one of them imports. zebtool unpack [--png] IN.zeb
+// DIR: writes every entry as an 8-bit bitmap file, or an indexed PNG, named by
+// its index (0000.bmp, 0001.bmp, ...).
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "library/ImportBitmap.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/File.h"
+#include "platform/desktop/PngWriter.h"
 #include "tools/Commands.h"
 #include "tools/ToolSupport.h"
 
@@ -37,20 +40,34 @@ std::array<bmp::Rgb, 256> LibraryColours(CZEBkitDoc& doc) {
 
 // One entry as a bitmap file. An entry of another depth (pasted from a
 // foreign image) has no indices into the library's colours and is refused.
-void UnpackEntry(gdi::HBITMAP bitmap, const std::array<bmp::Rgb, 256>& colours, const std::string& path) {
+// As a PNG the indices stay as they are and the palette is the library's
+// 256 colours, so packing the file again gives the same entry and palette.
+void UnpackEntry(gdi::HBITMAP bitmap, const std::array<bmp::Rgb, 256>& colours, const std::string& path, bool asPng) {
     gdi::BITMAP info{};
     gdi::GetObject(bitmap, sizeof info, &info);
     if (info.bmBitsPixel != 8 || info.bmWidth < 1 || info.bmHeight < 1)
         throw std::runtime_error("entry has " + std::to_string(info.bmBitsPixel) + " bits per pixel, not 8");
     std::vector<std::uint8_t> rows(std::size_t(info.bmWidthBytes) * std::size_t(info.bmHeight));
     gdi::GetBitmapBits(bitmap, gdi::LONG(rows.size()), rows.data());
-    WriteWholeFile(path, bmp::EncodeBmp8(info.bmWidth, info.bmHeight, rows, std::size_t(info.bmWidthBytes), colours));
+    if (!asPng) {
+        WriteWholeFile(path, bmp::EncodeBmp8(info.bmWidth, info.bmHeight, rows, std::size_t(info.bmWidthBytes), colours));
+        return;
+    }
+    const std::size_t width = std::size_t(info.bmWidth);
+    std::vector<std::uint8_t> indices(width * std::size_t(info.bmHeight));
+    for (std::size_t y = 0; y < std::size_t(info.bmHeight); ++y)
+        std::copy_n(rows.data() + y * std::size_t(info.bmWidthBytes), width, indices.data() + y * width);
+    std::vector<std::uint8_t> palette;
+    for (const bmp::Rgb& c : colours) palette.insert(palette.end(), {c.red, c.green, c.blue});
+    const std::vector<std::uint8_t> file = png::EncodeIndexed(gdi::DWORD(info.bmWidth), gdi::DWORD(info.bmHeight), indices, palette);
+    if (file.empty()) throw std::runtime_error("cannot be written as a PNG image");
+    WriteWholeFile(path, file);
 }
 
 }  // namespace
 
 int RunPack(int argc, char** argv) {
-    if (argc < 3) return UsageError("pack OUT BMP...");
+    if (argc < 3) return UsageError("pack OUT IMAGE...");
     const std::string out = argv[1];
     CZEBkitDoc doc;
     if (!doc.OnNewDocument()) return kExitFailed;
@@ -89,9 +106,10 @@ int RunPack(int argc, char** argv) {
 }
 
 int RunUnpack(int argc, char** argv) {
-    if (argc != 3) return UsageError("unpack FILE FOLDER");
-    const std::string in = argv[1];
-    const std::filesystem::path dir = argv[2];
+    const bool asPng = argc == 4 && std::string(argv[1]) == "--png";
+    if (argc != 3 && !asPng) return UsageError("unpack [--png] FILE FOLDER");
+    const std::string in = argv[asPng ? 2 : 1];
+    const std::filesystem::path dir = argv[asPng ? 3 : 2];
     CZEBkitDoc doc;
     // The open sequence reports its own failures.
     if (!doc.OnOpenDocument(in)) return kExitFailed;
@@ -107,10 +125,10 @@ int RunUnpack(int argc, char** argv) {
         const auto colours = LibraryColours(doc);
         for (int i = 0; i < int(doc.m_bitmaps.GetSize()); ++i) {
             char name[32];
-            std::snprintf(name, sizeof name, "%04d.bmp", i);
+            std::snprintf(name, sizeof name, asPng ? "%04d.png" : "%04d.bmp", i);
             const std::string path = (dir / name).string();
             try {
-                UnpackEntry(doc.m_bitmaps[i]->GetSafeHandle(), colours, path);
+                UnpackEntry(doc.m_bitmaps[i]->GetSafeHandle(), colours, path, asPng);
                 std::printf("%s\n", path.c_str());
             } catch (const CException& e) {
                 Failed(path, e.GetErrorMessage());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "library/DisplayContext.h"
+#include "library/LibraryFile.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/desktop/PngWriter.h"
 #include "platform/framework/File.h"
@@ -36,6 +37,26 @@ bool ParseSize(const char* text, int& size) {
     auto [ptr, ec] = std::from_chars(text, end, size);
     return ec == std::errc() && ptr == end && size >= 1 && size <= kMaxSize;
 }
+
+// A library of which only the entries the strip can show are read.
+class CStripDoc : public CZEBkitDoc {
+public:
+    explicit CStripDoc(int maxWidth) : m_maxWidth(maxWidth) {}
+    void Serialize(CArchive& ar) override {
+        std::int64_t width = 0;
+        int count = 0;
+        // The same rule as DrawStrip: at least the first, then those that fit.
+        ReadLibraryEntries(*this, ar, [&](int w, int) {
+            if (count > 0 && width + kSpacing + w > m_maxWidth) return false;
+            width += kSpacing + w;
+            ++count;
+            return true;
+        });
+    }
+
+private:
+    int m_maxWidth;
+};
 
 struct Picture {
     int width = 0, height = 0;
@@ -126,7 +147,7 @@ int RunThumbnail(int argc, char** argv) {
     int size = 0;
     if (argc != 4 || !ParseSize(argv[3], size)) return UsageError(kUsage);
     const std::string in = argv[1], out = argv[2];
-    CZEBkitDoc doc;
+    CStripDoc doc(size * kStripWidthPerSize);
     // The open sequence reports its own failures.
     if (!doc.OnOpenDocument(in)) return kExitFailed;
     int result = kExitOk;

@@ -23,14 +23,15 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", "info FILE", "print the entries and the first palette colours of a library", RunInfo},
     {"copy", "copy IN OUT", "load a library and save it again under another name", RunCopy},
-    {"pack", "pack OUT BMP...", "make a library of bitmap files (nothing is written if any fails)", RunPack},
-    {"unpack", "unpack FILE FOLDER", "write every entry of a library as a bitmap file", RunUnpack},
+    {"pack", "pack OUT IMAGE...", "make a library of bitmap and PNG files (nothing is written if any fails)", RunPack},
+    {"unpack", "unpack [--png] FILE FOLDER", "write every entry of a library as a bitmap (or PNG) file", RunUnpack},
+    {"palette", "palette FILE [--format gpl|pal|hex]", "print the palette of a library for other programs", RunPalette},
     {"thumbnail", "thumbnail IN OUT.png SIZE", "draw the first entries of a library as a PNG picture", RunThumbnail},
 };
 
 void PrintHelp(std::FILE* out) {
     std::fprintf(out, "usage: zebtool COMMAND ARGUMENTS...\n       zebtool --help | --version\n\ncommands:\n");
-    for (const Command& c : kCommands) std::fprintf(out, "  %-22s %s\n", c.usage, c.summary);
+    for (const Command& c : kCommands) std::fprintf(out, "  %-38s %s\n", c.usage, c.summary);
 }
 
 }  // namespace

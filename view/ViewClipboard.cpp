@@ -56,6 +56,7 @@ void CZEBkitView::OnEditCut() {
         EmptyClipboard();
         gdi::HBITMAP entry = doc->m_bitmaps[m_nSelected]->GetSafeHandle();
         if (!SetClipboardData(CF_BITMAP, entry)) return;
+        CZEBkitDoc::UndoableEdit edit(*doc);
         doc->DetachBitmap(m_nSelected);  // the handle is the clipboard's now
     }
     m_nSelected = -1;
@@ -82,6 +83,7 @@ void CZEBkitView::OnEditCopy() {
 }
 
 void CZEBkitView::OnEditPaste() {
+    if (GetDocument()->ReportIfFull()) return;
     gdi::HBITMAP duplicate;
     {
         // Duplicated while the clipboard is open, so its bitmap cannot change under us.
@@ -91,9 +93,11 @@ void CZEBkitView::OnEditPaste() {
         if (shared) duplicate = DuplicateBitmap(shared);
     }
     if (!duplicate) return;
+    CZEBkitDoc::UndoableEdit edit(*GetDocument());
     GetDocument()->AddBitmap(duplicate);
     m_nSelected = -1;
     UpdateScrollSizes();
+    ShowLastEntry();
     Invalidate(TRUE);
 }
 

@@ -1,8 +1,9 @@
 // The strip view: every library entry side by side in one horizontal strip,
 // 10 pixels before the first, between neighbours and above them, top-aligned.
 // The selected entry (m_nSelected, -1 for none) is drawn inverted against the
-// background. A press selects, moves or deselects; Delete removes the
-// selected entry; the edit commands exchange entries with the clipboard.
+// background, inside a dotted frame. A press selects, moves or deselects;
+// Delete removes the selected entry; the arrow, page, Home and End keys move
+// the view; the edit commands exchange entries with the clipboard.
 #pragma once
 
 #include "library/ZEBkitDoc.h"
@@ -23,6 +24,8 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
     void OnDraw(gdi::CDC* dc) override;
+    // Every entry, where the strip draws it.
+    std::vector<gdi::RECT> GetPrintPieces() override;
 
     // The scroll range follows the strip's extent.
     void UpdateScrollSizes();
@@ -41,6 +44,13 @@ public:
 
     // The entry whose rectangle holds the point (strip coordinates), or -1.
     int EntryAt(POINT stripPoint) const;
+    // Scrolls, only if needed, so that the last entry shows: after a paste,
+    // and on an update notification with hint 0, which is the import's (other
+    // notifications pass a hint of their own).
+    void ShowLastEntry();
 
     int m_nSelected = -1;
+
+private:
+    bool m_bInInitialUpdate = false;  // its update is no import: the strip shows from its start
 };

@@ -5,10 +5,13 @@
 
 namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kDirectRead = 16 * 1024;
+constexpr std::size_t kSmallRefill = 4 * 1024;
 }
 
 CArchive::CArchive(CFile* file, UINT mode) : m_file(file), m_mode(mode) {
     m_buffer.resize(kBufferSize);
+    m_refill = kBufferSize;
 }
 
 CArchive::~CArchive() {
@@ -34,13 +37,19 @@ UINT CArchive::Read(void* buffer, UINT count) {
             continue;
         }
         UINT want = count - done;
-        if (want >= kBufferSize) {  // big blocks skip the buffer
+        if (want >= kDirectRead) {  // big blocks skip the buffer
             UINT n = m_file->Read(out + done, want);
+            Consumed(n);
             done += n;
+            // Small reads between big blocks (headers) fill little of the
+            // buffer, so that the next block comes straight from the file.
+            m_refill = kSmallRefill;
             break;  // a short read means the end of the file
         }
         m_pos = 0;
-        m_fill = m_file->Read(m_buffer.data(), UINT(kBufferSize));
+        m_fill = m_file->Read(m_buffer.data(), UINT(m_refill));
+        Consumed(m_fill);
+        m_refill = kBufferSize;
         if (m_fill == 0) break;
     }
     return done;
@@ -93,10 +102,17 @@ void CArchive::WriteString(const char* text) { Write(text, UINT(std::strlen(text
 
 ULONGLONG CArchive::GetRemaining() const {
     if (IsStoring()) return 0;
-    ULONGLONG length = m_file->GetLength();
-    ULONGLONG position = m_file->GetPosition();
-    ULONGLONG inFile = length > position ? length - position : 0;
-    return inFile + (m_fill - m_pos);
+    if (m_fileRemaining < 0) {
+        ULONGLONG length = m_file->GetLength();
+        ULONGLONG position = m_file->GetPosition();
+        m_fileRemaining = (long long)(length > position ? length - position : 0);
+    }
+    return ULONGLONG(m_fileRemaining) + (m_fill - m_pos);
+}
+
+void CArchive::Consumed(std::size_t n) {
+    // A file that grew since it was measured is not read past what was measured.
+    if (m_fileRemaining >= 0) m_fileRemaining = std::max(0LL, m_fileRemaining - (long long)n);
 }
 
 void CArchive::Flush() {

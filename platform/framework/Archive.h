@@ -39,10 +39,16 @@ public:
     CFile* GetFile() const { return m_file; }
 
 private:
+    void Consumed(std::size_t n);  // n bytes came from the file
+
     CFile* m_file;
     UINT m_mode;
     std::vector<BYTE> m_buffer;
     std::size_t m_pos = 0;    // next byte in m_buffer
     std::size_t m_fill = 0;   // bytes valid in m_buffer (loading)
+    std::size_t m_refill = 0;  // bytes the next filling of the buffer asks for
     bool m_closed = false;
+    // Loading: bytes of the file not yet taken into the buffer, asked of the
+    // file once (-1 until then) and counted down as the buffer is filled.
+    mutable long long m_fileRemaining = -1;
 };

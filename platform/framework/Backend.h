@@ -13,7 +13,8 @@
 //                  WM_SIZE (0, MAKELPARAM(w, h)), WM_SETFOCUS, WM_KILLFOCUS,
 //                  WM_CLOSE (the close box), WM_DROPFILES (HDROP as wParam)
 //   views:         CView::PaintSurface(update rectangle) for the pixels to show,
-//                  WM_HSCROLL / WM_VSCROLL (scroll bar moves), WM_MOUSEWHEEL
+//                  WM_HSCROLL / WM_VSCROLL (scroll bar moves), CScrollView::OnWheel (wheel
+//                  and touchpad)
 //   frames:        CFrameWnd::OnMenuCommand(id), CFrameWnd::OnInitMenuPopup(popup),
 //                  CFrameWnd::OnMenuSelect(id, flags), CFrameWnd::OnMenuClosed(),
 //                  CFrameWnd::TranslateAccelerator(vk, modifiers) for each key press,
@@ -71,6 +72,9 @@ public:
     virtual void SetScrollBar(int bar, int total, int page, int pos, bool visible) {
         (void)bar; (void)total; (void)page; (void)pos; (void)visible;
     }
+    // Where the user drags the bar's thumb to, the whole value (WM_HSCROLL and
+    // WM_VSCROLL carry only 16 bits of it); false where the bar cannot tell.
+    virtual bool GetScrollTrackPos(int bar, int* pos) const { (void)bar; (void)pos; return false; }
     // Thickness of the bars: cx the width of a vertical bar, cy the height of a horizontal one.
     virtual SIZE ScrollBarExtent() const { return SIZE{0, 0}; }
 };

@@ -1,6 +1,8 @@
 #include "platform/framework/ScrollView.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "platform/framework/Backend.h"
 
@@ -78,6 +80,35 @@ void CScrollView::ScrollToPosition(POINT position) {
     Invalidate(TRUE);
 }
 
+namespace {
+
+LONG ClampToLong(std::int64_t v) {
+    return LONG(std::clamp<std::int64_t>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+}
+
+}  // namespace
+
+void CScrollView::ScrollBy(LONG dx, LONG dy) {
+    ScrollToPosition(POINT{ClampToLong(std::int64_t(m_pos.x) + dx), ClampToLong(std::int64_t(m_pos.y) + dy)});
+}
+
+void CScrollView::ScrollToShow(const RECT& rect) {
+    const SIZE view = GetViewSize();
+    auto axis = [](LONG pos, LONG low, LONG high, LONG size) -> LONG {
+        if (high - low > size) return low;  // too large: its start shows
+        if (low < pos) return low;
+        if (high > pos + size) return high - size;
+        return pos;
+    };
+    ScrollToPosition(POINT{axis(m_pos.x, rect.left, rect.right, view.cx), axis(m_pos.y, rect.top, rect.bottom, view.cy)});
+}
+
+SIZE CScrollView::GetViewSize() const {
+    RECT client;
+    GetClientRect(&client);
+    return SIZE{std::max<LONG>(0, client.right - client.left), std::max<LONG>(0, client.bottom - client.top)};
+}
+
 void CScrollView::OnPrepareDC(gdi::CDC* dc, CPrintInfo* info) {
     CView::OnPrepareDC(dc, info);
     if (dc) dc->SetViewportOrg(-m_pos.x, -m_pos.y);
@@ -93,34 +124,68 @@ void CScrollView::OnScroll(int bar, UINT code, UINT position) {
     const LONG line = horz ? m_lineDev.cx : m_lineDev.cy;
     const LONG page = horz ? m_pageDev.cx : m_pageDev.cy;
     const LONG total = horz ? m_totalDev.cx : m_totalDev.cy;
-    LONG target = current;
+    std::int64_t target = current;
     switch (code) {
-    case SB_LINEUP: target = current - line; break;
-    case SB_LINEDOWN: target = current + line; break;
-    case SB_PAGEUP: target = current - page; break;
-    case SB_PAGEDOWN: target = current + page; break;
+    case SB_LINEUP: target = std::int64_t(current) - line; break;
+    case SB_LINEDOWN: target = std::int64_t(current) + line; break;
+    case SB_PAGEUP: target = std::int64_t(current) - page; break;
+    case SB_PAGEDOWN: target = std::int64_t(current) + page; break;
     case SB_TOP: target = 0; break;
     case SB_BOTTOM: target = total; break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: target = LONG(position); break;
+    case SB_THUMBPOSITION: {
+        // The message has room for 16 bits of the thumb's place; the bar
+        // itself knows all of it, as a long drawing needs.
+        int track = 0;
+        target = m_pImpl && m_pImpl->GetScrollTrackPos(bar, &track) ? track : LONG(position);
+        break;
+    }
     default: return;
     }
-    ScrollToPosition(horz ? POINT{target, m_pos.y} : POINT{m_pos.x, target});
+    const LONG to = ClampToLong(target);
+    ScrollToPosition(horz ? POINT{to, m_pos.y} : POINT{m_pos.x, to});
 }
 
 void CScrollView::OnHScroll(UINT code, UINT position) { OnScroll(SB_HORZ, code, position); }
 void CScrollView::OnVScroll(UINT code, UINT position) { OnScroll(SB_VERT, code, position); }
 
 BOOL CScrollView::OnMouseWheel(UINT flags, short delta, POINT) {
-    // The vertical bar takes the wheel; a view that only scrolls sideways gets it there.
-    const bool vert = m_barShown[1];
-    if (!vert && !m_barShown[0]) return FALSE;
-    const LONG line = vert ? m_lineDev.cy : m_lineDev.cx;
-    const LONG page = vert ? m_pageDev.cy : m_pageDev.cx;
-    LONG move = (flags & (MK_CONTROL | MK_SHIFT)) ? page : (-LONG(delta) * 3 / 120) * line;
-    if (flags & (MK_CONTROL | MK_SHIFT)) move = delta > 0 ? -page : page;
-    move = std::clamp<LONG>(move, -page, page);
-    if (move == 0) return FALSE;
-    ScrollToPosition(vert ? POINT{m_pos.x, m_pos.y + move} : POINT{m_pos.x + move, m_pos.y});
+    WheelInput wheel;
+    wheel.turn = POINT{0, delta};
+    wheel.flags = flags;
+    return OnWheel(wheel);
+}
+
+LONG CScrollView::WheelDistance(int bar, LONG turn, const WheelInput& wheel) {
+    // Ctrl or Shift: a window's width or height per notch, else the desktop's lines.
+    const SIZE view = GetViewSize();
+    const std::int64_t notch = (wheel.flags & (MK_CONTROL | MK_SHIFT))
+                                   ? std::max<LONG>(1, bar == SB_HORZ ? view.cx : view.cy)
+                                   : std::int64_t(std::clamp(wheel.linesPerNotch, 1, 1000)) * kScreenLine;
+    std::int64_t& rest = m_wheelRest[bar == SB_VERT];
+    if ((rest < 0) != (turn > 0) && rest != 0) rest = 0;  // turned back: start afresh
+    rest += -std::int64_t(turn) * notch;
+    const std::int64_t move = rest / 120;
+    rest %= 120;
+    return ClampToLong(move);
+}
+
+BOOL CScrollView::OnWheel(const WheelInput& wheel) {
+    const bool canH = m_barShown[0], canV = m_barShown[1];
+    // A vertical wheel turns the strip sideways where nothing scrolls vertically.
+    const int verticalBar = (wheel.sideways || !canV) ? SB_HORZ : SB_VERT;
+    const bool byPixels = wheel.pixels.x != 0 || wheel.pixels.y != 0;
+    std::int64_t move[2] = {0, 0};
+    bool handled = false;
+    auto add = [&](int bar, LONG pixels, LONG turn) {
+        if (!(bar == SB_HORZ ? canH : canV)) return;
+        if (byPixels ? pixels == 0 : turn == 0) return;
+        handled = true;
+        move[bar == SB_VERT] += byPixels ? -std::int64_t(pixels) : WheelDistance(bar, turn, wheel);
+    };
+    add(SB_HORZ, wheel.pixels.x, wheel.turn.x);
+    add(verticalBar, wheel.pixels.y, wheel.turn.y);
+    if (!handled) return FALSE;
+    ScrollBy(ClampToLong(move[0]), ClampToLong(move[1]));
     return TRUE;
 }

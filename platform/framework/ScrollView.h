@@ -5,11 +5,29 @@
 // scroll position, so OnDraw always draws in drawing coordinates.
 //
 //   SetScrollSizes(MM_TEXT, SIZE{width, height});  // page = total / 10, line = page / 10
+//
+// The bars' arrows and page areas move by those line and page steps. The
+// wheel and the keys of a program move by fixed distances on screen instead,
+// so that a long drawing scrolls as fast as a short one.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/framework/View.h"
 
 constexpr int MM_TEXT = 1;
+
+// One wheel or touchpad movement over a scrolling view, as the backend reads
+// it. Wheel turns count 120 per notch, touchpad movement counts screen pixels
+// (used instead of the turn when present); for both, positive means up or to
+// the left, towards the start of the drawing.
+struct WheelInput {
+    POINT turn;
+    POINT pixels;
+    UINT flags = 0;         // MK_ flags; Ctrl or Shift scroll a page per notch
+    int linesPerNotch = 3;  // the desktop's setting
+    bool sideways = false;  // over the horizontal bar: a vertical wheel scrolls it
+};
 
 class CScrollView : public CView {
 public:
@@ -28,6 +46,14 @@ public:
     void SetScrollSizes(int mapMode, SIZE total, const SIZE& page = sizeDefault, const SIZE& line = sizeDefault);
     POINT GetScrollPosition() const { return m_pos; }
     void ScrollToPosition(POINT position);  // clamped to the range
+    void ScrollBy(LONG dx, LONG dy);        // from the current position, clamped
+    // Scrolls as little as needed to show the rectangle (drawing coordinates);
+    // one larger than the window shows from its left or top edge.
+    void ScrollToShow(const RECT& rect);
+    // The part of the drawing the window shows: the client area inside the bars.
+    SIZE GetViewSize() const;
+    // The on-screen line of the wheel and the keys, in pixels.
+    static constexpr LONG kScreenLine = 20;
     SIZE GetTotalSize() const { return m_totalDev; }
     SIZE GetPageSize() const { return m_pageDev; }
     SIZE GetLineSize() const { return m_lineDev; }
@@ -42,12 +68,16 @@ public:
     void OnHScroll(UINT code, UINT position);
     void OnVScroll(UINT code, UINT position);
     BOOL OnMouseWheel(UINT flags, short delta, POINT point);
+    // For the backend: a wheel or touchpad movement; FALSE when nothing can scroll.
+    BOOL OnWheel(const WheelInput& wheel);
 
     // Recomputes which bars show and clamps the position.
     void UpdateBars();
 
 protected:
     void OnScroll(int bar, UINT code, UINT position);
+    // Pixels to move for this part of a wheel turn; parts of a notch add up.
+    LONG WheelDistance(int bar, LONG turn, const WheelInput& wheel);
 
     int m_nMapMode = 0;  // 0: no sizes given yet
     SIZE m_totalDev;
@@ -56,4 +86,5 @@ protected:
     POINT m_pos;
     bool m_barShown[2] = {false, false};
     bool m_inUpdateBars = false;
+    std::int64_t m_wheelRest[2] = {0, 0};  // 120ths of a pixel that fine wheel turns have not yet moved
 };

@@ -17,6 +17,8 @@
 // document (then the template, the frame and the application).
 #pragma once
 
+#include <vector>
+
 #include "platform/framework/Wnd.h"
 #include "platform/graphics/GdiObjects.h"
 
@@ -43,6 +45,10 @@ public:
     // Sets up a context for drawing this view's contents (scrolling views
     // move the viewport origin).
     virtual void OnPrepareDC(gdi::CDC* dc, CPrintInfo* info = nullptr);
+    // The parts of the drawing that printing keeps whole, in drawing
+    // coordinates and reading order; it lays them out in rows on the page.
+    // None: the drawing is printed as one piece.
+    virtual std::vector<RECT> GetPrintPieces() { return {}; }
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     WindowKind GetWindowKind() const override { return WindowKind::View; }
 

@@ -1,10 +1,14 @@
 // Device bitmaps: creation, pixel access, and conversion from
 // device-independent pixels.
 #include "platform/graphics/DisplayState.h"
+#include "platform/graphics/NearestColour.h"
+#include "platform/graphics/Parallel.h"
+#include "platform/graphics/Transpose.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace gdi {
 namespace detail {
@@ -22,13 +26,16 @@ LONG rowBytes(int width, int bitsPerPixel) {
     }
 }
 
-bool makeBitmap(int width, int height, int bitsPerPixel, BitmapObject& out) {
+bool makeBitmap(int width, int height, int bitsPerPixel, BitmapObject& out, bool cleared) {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
     if (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 32) return false;
     long long stride = rowBytes(width, bitsPerPixel);
     if (stride * height > kMaxPixelBytes) return false;
     try {
-        out.bits.assign(std::size_t(stride * height), 0);
+        if (cleared)
+            out.bits.assign(std::size_t(stride * height), 0);
+        else
+            out.bits.resize(std::size_t(stride * height));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -44,6 +51,15 @@ bool makeBitmap(int width, int height, int bitsPerPixel, BitmapObject& out) {
 using namespace detail;
 
 namespace {
+
+std::array<DWORD, 256> tableOf(const BITMAPINFO& info) {
+    std::array<DWORD, 256> table;
+    for (int k = 0; k < 256; ++k) {
+        const RGBQUAD& q = info.bmiColors[k];
+        table[std::size_t(k)] = DWORD(q.rgbRed) << 16 | DWORD(q.rgbGreen) << 8 | q.rgbBlue;
+    }
+    return table;
+}
 
 HBITMAP addBitmap(BitmapObject&& bitmap) {
     try {
@@ -65,7 +81,7 @@ void copyRows(BitmapObject& b, const BYTE* source, LONG sourceStride) {
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
     if (planes != 1) return HBITMAP();
     BitmapObject b;
-    if (!makeBitmap(width, height, int(bitsPerPixel), b)) return HBITMAP();
+    if (!makeBitmap(width, height, int(bitsPerPixel), b, !bits)) return HBITMAP();
     if (bits) std::memcpy(b.bits.data(), bits, b.bits.size());
     return addBitmap(std::move(b));
 }
@@ -120,61 +136,112 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
     if ((depth != 8 && depth != 32) || header->biCompression != BI_RGB) return HBITMAP();
 
     BitmapObject b;
-    if (!makeBitmap(int(width), int(height), 8, b)) return HBITMAP();
-    if (init == CBM_INIT) {
+    const bool filled = init == CBM_INIT;  // every pixel is written below
+    if (!makeBitmap(int(width), int(height), 8, b, !filled)) return HBITMAP();
+    if (filled) {
         if (!bits || (depth == 8 && !info)) return HBITMAP();
-        ColourSet set = paletteSet(d);
+        NearestColourService& colours = nearestColours();
+        const std::uint32_t palette = paletteOf(d);
         std::size_t stride = std::size_t((width * depth / 8 + 3) & ~3LL);
         const BYTE* source = static_cast<const BYTE*>(bits);
-        auto sourceRow = [&](long long y) { return source + std::size_t(topDown ? y : height - 1 - y) * stride; };
+        const std::size_t padding = std::size_t(b.widthBytes - width);
         if (depth == 8) {
-            // Loading a library converts every entry with the same palette and
-            // colour table: the map of the previous call is kept for that.
-            static ColourSet lastSet;
-            static std::array<DWORD, 256> lastTable;
-            static std::array<BYTE, 256> map;
-            static bool haveMap = false;
-            std::array<DWORD, 256> table;
-            for (int k = 0; k < 256; ++k) {
-                const RGBQUAD& q = info->bmiColors[k];
-                table[k] = DWORD(q.rgbRed) << 16 | DWORD(q.rgbGreen) << 8 | q.rgbBlue;
-            }
-            if (!haveMap || table != lastTable || !(set == lastSet)) {
-                for (int k = 0; k < 256; ++k) map[k] = BYTE(nearestInSet(set, table[k], k));
-                lastSet = set;
-                lastTable = table;
-                haveMap = true;
-            }
-            for (long long y = 0; y < height; ++y) {
-                const BYTE* in = sourceRow(y);
-                BYTE* out = b.bits.data() + std::size_t(y) * b.widthBytes;
-                for (long long x = 0; x < width; ++x) out[x] = map[in[x]];
-            }
-        } else {
-            std::unordered_map<DWORD, BYTE> cache;
-            DWORD last = 0xFFFFFFFF;
-            BYTE lastSlot = 0;
-            try {
-                for (long long y = 0; y < height; ++y) {
-                    const BYTE* in = sourceRow(y);
+            // One map per colour-table entry, kept by the service for the
+            // next entry of a library load with the same palette and table.
+            const std::array<BYTE, 256>& map = colours.TableMap(palette, tableOf(*info));
+            // Bands of rows, shared among threads for a large picture.
+            const std::size_t band = std::max<std::size_t>(1, (std::size_t(1) << 16) / std::size_t(width));
+            const std::size_t bands = (std::size_t(height) + band - 1) / band;
+            RunItems(WorkerCount(std::size_t(width) * std::size_t(height)), bands, [&](std::size_t k) {
+                const long long last = std::min<long long>(height, (long long)((k + 1) * band));
+                for (long long y = (long long)(k * band); y < last; ++y) {
+                    const BYTE* in = source + std::size_t(topDown ? y : height - 1 - y) * stride;
                     BYTE* out = b.bits.data() + std::size_t(y) * b.widthBytes;
-                    for (long long x = 0; x < width; ++x, in += 4) {
-                        DWORD rgb = DWORD(in[2]) << 16 | DWORD(in[1]) << 8 | in[0];
-                        if (rgb != last) {
-                            auto [it, fresh] = cache.try_emplace(rgb, 0);
-                            if (fresh) it->second = BYTE(nearestInSet(set, rgb, -1));
-                            last = rgb;
-                            lastSlot = it->second;
-                        }
-                        out[x] = lastSlot;
-                    }
+                    for (long long x = 0; x < width; ++x) out[x] = map[in[x]];
+                    if (padding) out[width] = 0;
                 }
+            });
+        } else {
+            try {
+                MapRows(colours.PaletteGrid(palette), source, stride, !topDown, b.bits.data(),
+                        std::size_t(b.widthBytes), int(width), int(height));
             } catch (const std::bad_alloc&) {
                 return HBITMAP();
             }
+            if (padding)
+                for (long long y = 0; y < height; ++y) b.bits[std::size_t(y) * b.widthBytes + std::size_t(width)] = 0;
         }
     }
     return addBitmap(std::move(b));
+}
+
+HBITMAP CreateDIBitmapFromColumns(HDC dc, int width, int height, const BYTE* columns, const BITMAPINFO* info) {
+    const ColumnEntry entry{width, height, columns};
+    HBITMAP out;
+    return CreateDIBitmapsFromColumns(dc, &entry, 1, info, &out) ? out : HBITMAP();
+}
+
+BOOL CreateDIBitmapsFromColumns(HDC dc, const ColumnEntry* entries, std::size_t count, const BITMAPINFO* info,
+                                HBITMAP* out) {
+    const DcObject* d = nullptr;
+    if (dc) {
+        d = findDc(dc.id);
+        if (!d) return FALSE;
+    }
+    if (!info || (count > 0 && (!entries || !out))) return FALSE;
+    std::vector<BitmapObject> made;
+    // Work in runs of columns, so that one large entry is shared out as well as many small ones.
+    struct Run {
+        std::size_t entry, first, last;
+    };
+    std::vector<Run> runs;
+    std::size_t bytes = 0;
+    try {
+        made.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const ColumnEntry& e = entries[i];
+            if (!e.columns || !makeBitmap(e.width, e.height, 8, made[i], false)) return FALSE;
+            const std::size_t height = std::size_t(e.height), width = std::size_t(e.width);
+            const std::size_t step = std::max<std::size_t>(64, (std::size_t(1) << 18) / height / 64 * 64);
+            for (std::size_t c = 0; c < width; c += step) runs.push_back({i, c, std::min(width, c + step)});
+            bytes += width * height;
+        }
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+    const std::array<BYTE, 256>& map = nearestColours().TableMap(paletteOf(d), tableOf(*info));
+    bool identity = true;
+    for (int k = 0; k < 256 && identity; ++k) identity = map[std::size_t(k)] == k;
+    const BYTE* mapping = identity ? nullptr : map.data();
+    // Column order straight into the rows, mapped while each tile is in the
+    // cache; each run writes its own columns of one bitmap.
+    RunItems(WorkerCount(bytes), runs.size(), [&](std::size_t r) {
+        const Run& run = runs[r];
+        const ColumnEntry& e = entries[run.entry];
+        BitmapObject& b = made[run.entry];
+        const std::size_t height = std::size_t(e.height);
+        TransposeBytes(e.columns + run.first * height, height, b.bits.data() + run.first, std::size_t(b.widthBytes),
+                       run.last - run.first, height, mapping);
+        if (run.last == std::size_t(e.width) && b.widthBytes != e.width)
+            for (std::size_t y = 0; y < height; ++y) b.bits[y * std::size_t(b.widthBytes) + run.last] = 0;
+    });
+    try {
+        display().objects.reserve(display().objects.size() + count);
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+    std::size_t added = 0;
+    for (; added < count; ++added) {
+        out[added] = addBitmap(std::move(made[added]));
+        if (!out[added]) break;
+    }
+    if (added == count) return TRUE;
+    for (std::size_t i = 0; i < added; ++i) DeleteObject(out[i]);
+    return FALSE;
+}
+
+void MapToColourTable(const BYTE* rows, std::size_t stride, int width, int height, BYTE* out) {
+    MapRows(nearestColours().DisplayGrid(), rows, stride, false, out, std::size_t(width), width, height);
 }
 
 LONG GetBitmapBits(HBITMAP bitmap, LONG byteCount, void* bits) {

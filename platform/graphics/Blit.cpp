@@ -2,6 +2,7 @@
 // fills and pixel reads. Colours of 8-bit pixels come from the display's
 // colour table at the time of the call.
 #include "platform/graphics/DisplayState.h"
+#include "platform/graphics/NearestColour.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,7 +48,9 @@ void store(BitmapObject& b, int x, int y, DWORD v) {
 // 1 (white) or 0 (black), whichever is nearer; ties to black.
 DWORD monoOf(DWORD rgb) { return distance(rgb, 0xFFFFFF) < distance(rgb, 0) ? 1 : 0; }
 
-// Maps pixel values of one depth to another, caching what it computed.
+// Maps pixel values of one depth to another. True colours reach an 8-bit
+// surface, and the screen of a palette display, as the nearest colour of
+// the colour table: what a save of the same pixels writes.
 class Converter {
 public:
     Converter(int from, int to) : m_from(from), m_to(to) {
@@ -55,39 +58,39 @@ public:
         if (from == 8 && to == 1)
             for (int i = 0; i < 256; ++i) m_lut[i] = monoOf(table[i]);
         if (from == 1 && to == 8) {
-            ColourSet set = displaySet();
-            m_lut[0] = DWORD(nearestInSet(set, 0x000000, -1));
-            m_lut[1] = DWORD(nearestInSet(set, 0xFFFFFF, -1));
+            NearestColourGrid& grid = nearestColours().DisplayGrid();
+            m_lut[0] = DWORD(grid.Nearest(0x000000));
+            m_lut[1] = DWORD(grid.Nearest(0xFFFFFF));
         }
+        if (from == 32) m_grid = &nearestColours().DisplayGrid();
     }
     DWORD operator()(DWORD v) {
-        if (m_from == m_to) return v;
         switch (m_from * 100 + m_to) {
+            case 808:
+            case 101: return v;
             case 832: return display().table[v & 0xFF];
             case 132: return v ? 0xFFFFFF : 0;
             case 801:
             case 108: return m_lut[v & 0xFF];
             case 3201: return monoOf(v);
-            default: {  // 32 -> 8
-                auto [it, fresh] = m_cache.try_emplace(v, 0);
-                if (fresh) {
-                    if (!m_haveSet) {
-                        m_set = displaySet();
-                        m_haveSet = true;
-                    }
-                    it->second = BYTE(nearestInSet(m_set, v, -1));
-                }
-                return it->second;
-            }
+            case 3232: return Nearest(v & 0xFFFFFF, true);
+            default: return Nearest(v & 0xFFFFFF, false);  // 32 -> 8
         }
     }
 
 private:
+    DWORD Nearest(DWORD rgb, bool colour) {
+        if (rgb != m_last) {
+            m_last = rgb;
+            m_lastSlot = DWORD(m_grid->Nearest(rgb));
+        }
+        return colour ? display().table[m_lastSlot] : m_lastSlot;
+    }
     int m_from, m_to;
     DWORD m_lut[256] = {};
-    std::unordered_map<DWORD, BYTE> m_cache;
-    ColourSet m_set;
-    bool m_haveSet = false;
+    NearestColourGrid* m_grid = nullptr;
+    DWORD m_last = 0xFFFFFFFF;
+    DWORD m_lastSlot = 0;
 };
 
 BitmapObject* selectedBitmap(const DcObject& dc) {
@@ -143,7 +146,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
                 o[3] = 0;
             }
         }
-    } else if (from == to && to != 1) {
+    } else if (from == to && to != 1 && !(to == 32 && display().paletteDisplay)) {
         std::size_t bytes = std::size_t(to / 8);
         for (long long j = j0; j < j1; ++j) {
             const BYTE* p = source->bits.data() + std::size_t(sy + j) * source->widthBytes + std::size_t(sx + i0) * bytes;
@@ -178,11 +181,31 @@ BOOL FillSolidRect(HDC dc, const RECT* rect, COLORREF colour) {
     RECT clip = clipRect(*d), area;
     if (!IntersectRect(&area, &device, &clip)) return TRUE;
     DWORD rgb = rgbOf(colour);
-    DWORD v = rgb;
-    if (target->bitsPerPixel == 8) v = DWORD(nearestInSet(displaySet(), rgb, -1));
-    if (target->bitsPerPixel == 1) v = monoOf(rgb);
-    for (int yy = area.top; yy < area.bottom; ++yy)
-        for (int xx = area.left; xx < area.right; ++xx) store(*target, xx, yy, v);
+    const std::size_t n = std::size_t(area.right - area.left);
+    BYTE* first = target->bits.data() + std::size_t(area.top) * target->widthBytes;
+    switch (target->bitsPerPixel) {
+        case 8: {
+            const BYTE slot = BYTE(nearestColours().DisplayGrid().Nearest(rgb));
+            for (int yy = area.top; yy < area.bottom; ++yy)
+                std::memset(target->bits.data() + std::size_t(yy) * target->widthBytes + area.left, slot, n);
+            break;
+        }
+        case 32: {
+            // One row is filled, the others are copies of it.
+            BYTE* row = first + std::size_t(area.left) * 4;
+            const BYTE pixel[4] = {BYTE(rgb), BYTE(rgb >> 8), BYTE(rgb >> 16), 0};
+            for (std::size_t k = 0; k < n; ++k) std::memcpy(row + 4 * k, pixel, 4);
+            for (int yy = area.top + 1; yy < area.bottom; ++yy)
+                std::memcpy(target->bits.data() + std::size_t(yy) * target->widthBytes + std::size_t(area.left) * 4, row,
+                            4 * n);
+            break;
+        }
+        default: {
+            const DWORD v = monoOf(rgb);
+            for (int yy = area.top; yy < area.bottom; ++yy)
+                for (int xx = area.left; xx < area.right; ++xx) store(*target, xx, yy, v);
+        }
+    }
     return TRUE;
 }
 

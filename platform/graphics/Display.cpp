@@ -1,6 +1,7 @@
 // The display itself: object table, colour table, logical palettes, device
 // contexts with their coordinates and clipping.
 #include "platform/graphics/DisplayState.h"
+#include "platform/graphics/NearestColour.h"
 
 #include <algorithm>
 #include <limits>
@@ -45,7 +46,9 @@ std::array<PALETTEENTRY, 256> halftoneEntries() {
     return out;
 }
 
-Display::Display() {
+Display::~Display() = default;
+
+Display::Display() : colours(std::make_unique<NearestColourService>()) {
     auto halftone = halftoneEntries();
     for (int i = 0; i < 256; ++i) table[i] = rgbOf(halftone[i]);
 
@@ -109,24 +112,15 @@ void remove(std::uint32_t id) {
     d.objects.erase(it);
 }
 
-ColourSet displaySet() {
-    ColourSet set;
-    for (int i = 0; i < 256; ++i) set.add(i, display().table[i]);
-    return set;
-}
-
-ColourSet paletteSet(const DcObject* dc) {
+std::uint32_t paletteOf(const DcObject* dc) {
     Display& d = display();
     std::uint32_t id = dc ? dc->palette : d.stockPalette;
     auto it = d.objects.find(id);
-    if (it == d.objects.end() || it->second.kind != ObjectKind::Palette) it = d.objects.find(d.stockPalette);
-    const auto& entries = std::get<PaletteObject>(it->second.data).entries;
-    ColourSet set;
-    int count = int(std::min<std::size_t>(entries.size(), 256));
-    bool standard = it->first == d.stockPalette;
-    for (int i = 0; i < count; ++i) set.add(standard ? standardSlot(i) : i, rgbOf(entries[i]));
-    return set;
+    if (it == d.objects.end() || it->second.kind != ObjectKind::Palette) return d.stockPalette;
+    return id;
 }
+
+NearestColourService& nearestColours() { return *display().colours; }
 
 int distance(DWORD a, DWORD b) {
     int dr = int(a >> 16 & 0xFF) - int(b >> 16 & 0xFF);
@@ -499,6 +493,7 @@ std::size_t LiveObjectCount(ObjectKind kind) { return display().live[std::size_t
 std::size_t InvalidHandleUses() { return display().invalidUses; }
 
 void ResetDisplay() {
+    display().colours->Reset();
     auto halftone = halftoneEntries();
     for (int i = 0; i < 256; ++i) display().table[i] = rgbOf(halftone[i]);
     display().paletteDisplay = true;

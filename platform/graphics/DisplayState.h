@@ -7,6 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -18,12 +21,28 @@ namespace gdi::detail {
 //   1 bpp: bit 7 of a byte is the leftmost pixel; widthBytes = ((w + 15) / 16) * 2
 //   8 bpp: one slot index per byte;              widthBytes = (w + 1) & ~1
 //  32 bpp: 0x00RRGGBB little-endian (B, G, R, 0); widthBytes = 4 * w
+// Storage whose bytes are left as they are when it grows: pixels that are
+// about to be written in full are not cleared first.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind { using other = UninitialisedAllocator<U>; };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
+};
+using PixelBytes = std::vector<BYTE, UninitialisedAllocator<BYTE>>;
+
 struct BitmapObject {
     int width = 0;
     int height = 0;
     int bitsPerPixel = 8;
     LONG widthBytes = 0;
-    std::vector<BYTE> bits;
+    PixelBytes bits;
     std::uint32_t selectedIn = 0;  // the memory context holding it, 0 for none
 };
 
@@ -47,8 +66,12 @@ struct Object {
     std::variant<BitmapObject, PaletteObject, DcObject> data;
 };
 
+class NearestColourService;
+
 struct Display {
     Display();
+    ~Display();
+    std::unique_ptr<NearestColourService> colours;  // caches of the nearest-colour questions
     std::unordered_map<std::uint32_t, Object> objects;
     std::uint32_t nextId = 1;
     std::array<DWORD, 256> table{};  // 0x00RRGGBB per slot
@@ -98,8 +121,8 @@ struct ColourSet {
     }
     bool operator==(const ColourSet&) const = default;
 };
-ColourSet displaySet();                       // all 256 slots of the colour table
-ColourSet paletteSet(const DcObject* dc);     // the palette selected in dc (default when none)
+// The palette selected in dc (the default palette when none is, or when it is gone).
+std::uint32_t paletteOf(const DcObject* dc);
 // The nearest rule over a set: the own slot when it holds the colour exactly
 // (ownSlot -1 skips that), else smallest squared distance, ties to the lowest slot.
 int nearestInSet(const ColourSet& set, DWORD rgb, int ownSlot);
@@ -109,8 +132,9 @@ int distance(DWORD a, DWORD b);  // squared RGB distance
 RECT surfaceRect(const DcObject& dc);
 RECT clipRect(const DcObject& dc);
 
-// Creates a zeroed bitmap object, or answers false for refused sizes.
-bool makeBitmap(int width, int height, int bitsPerPixel, BitmapObject& out);
+// Creates a zeroed bitmap object (left uncleared when the caller writes every
+// byte), or answers false for refused sizes.
+bool makeBitmap(int width, int height, int bitsPerPixel, BitmapObject& out, bool cleared = true);
 LONG rowBytes(int width, int bitsPerPixel);
 
 }  // namespace gdi::detail

@@ -169,6 +169,17 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);  // 8 bits per pi
 // colour of the palette selected in dc (the default palette when none is).
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);
+// The same 8-bit conversion from pixels stored column by column (each column
+// top to bottom, height bytes; width columns), with the colour table of info.
+HBITMAP CreateDIBitmapFromColumns(HDC dc, int width, int height, const BYTE* columns, const BITMAPINFO* info);
+// Several entries at once, their pixels converted in parallel; the bitmaps
+// are made in order into out. FALSE, with none made, when memory runs out.
+struct ColumnEntry {
+    int width = 0, height = 0;
+    const BYTE* columns = nullptr;
+};
+BOOL CreateDIBitmapsFromColumns(HDC dc, const ColumnEntry* entries, std::size_t count, const BITMAPINFO* info,
+                                HBITMAP* out);
 LONG GetBitmapBits(HBITMAP bitmap, LONG byteCount, void* bits);  // rows top-down, padded to even length
 LONG SetBitmapBits(HBITMAP bitmap, DWORD byteCount, const void* bits);
 int GetObject(HGDIOBJ object, int byteCount, void* out);  // BITMAP for bitmaps, WORD count for palettes
@@ -184,6 +195,12 @@ COLORREF GetPixel(HDC dc, int x, int y);  // colour of a pixel of the selected b
 // ties to the lowest index. The mapping of a DIB is computed once per colour-
 // table entry with this rule, never per pixel.
 int NearestColour(const PALETTEENTRY* entries, int count, COLORREF colour, int ownIndex);
+
+// For each 0x00RRGGBB pixel (rows of stride bytes, top-down) the slot of the
+// display's colour table that a palette display shows it in: NearestColour
+// over the 256 colours of the table, without the own-index test. Writes
+// height rows of width bytes.
+void MapToColourTable(const BYTE* rows, std::size_t stride, int width, int height, BYTE* out);
 
 // Inspection for tests and for the backend. Stock objects are not counted.
 enum class ObjectKind { Bitmap, Palette, DC };

@@ -17,8 +17,53 @@
 #include "platform/qt/QtString.h"
 
 namespace {
+
 constexpr double kViewDpi = 96.0;  // one view pixel on paper
+constexpr int kGap = 10;           // view pixels between pieces and between rows, as on screen
+// What one piece may take while it is drawn for the page.
+constexpr qint64 kMaxPieceBytes = qint64(256) << 20;
+
+QImage ImageOfSurface(const gdi::CBitmap& surface, int width, int height) {
+    gdi::BITMAP info{};
+    gdi::GetObject(surface.GetSafeHandle(), sizeof info, &info);
+    const gdi::BYTE* bits = gdi::BitmapData(surface.GetSafeHandle());
+    if (!bits || info.bmWidthBytes < width * 4) return {};
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull()) return {};
+    for (int y = 0; y < height; ++y) {
+        const gdi::BYTE* row = bits + std::size_t(y) * std::size_t(info.bmWidthBytes);
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            gdi::DWORD pixel;
+            std::memcpy(&pixel, row + std::size_t(x) * 4, 4);
+            line[x] = 0xFF000000u | (pixel & 0x00FFFFFFu);
+        }
+    }
+    return image;
 }
+
+// The rows at one scale; false when a piece is wider than the page or the
+// rows are taller.
+bool LayOutAt(const std::vector<QSize>& pieces, const QSizeF& page, double scale, std::vector<QPoint>* places) {
+    const double width = page.width() / scale, height = page.height() / scale;
+    places->clear();
+    qint64 x = 0, y = 0, rowHeight = 0;
+    for (const QSize& piece : pieces) {
+        if (piece.width() > width) return false;
+        if (x > 0 && x + piece.width() > width) {
+            y += rowHeight + kGap;
+            x = 0;
+            rowHeight = 0;
+        }
+        places->push_back(QPoint(int(x), int(y)));
+        x += piece.width() + kGap;
+        rowHeight = std::max<qint64>(rowHeight, piece.height());
+        if (y + rowHeight > height) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 QImage RenderViewImage(CView& view, int maxWidth, int maxHeight) {
     SIZE extent{0, 0};
@@ -47,19 +92,49 @@ QImage RenderViewImage(CView& view, int maxWidth, int maxHeight) {
     }
     dc.SelectObject(previous);
 
-    gdi::BITMAP info{};
-    gdi::GetObject(surface.GetSafeHandle(), sizeof info, &info);
-    const gdi::BYTE* bits = gdi::BitmapData(surface.GetSafeHandle());
-    if (!bits || info.bmWidthBytes < width * 4) return {};
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            gdi::DWORD pixel;
-            std::memcpy(&pixel, bits + std::size_t(y) * std::size_t(info.bmWidthBytes) + std::size_t(x) * 4, 4);
-            image.setPixel(x, y, 0xFF000000u | (pixel & 0x00FFFFFFu));
-        }
-    return image;
+    return ImageOfSurface(surface, width, height);
 }
+
+QImage RenderViewArea(CView& view, const QRect& area) {
+    if (area.isEmpty() || qint64(area.width()) * area.height() * 4 > kMaxPieceBytes) return {};
+    gdi::CBitmap surface;
+    if (!surface.Attach(gdi::CreateBitmap(area.width(), area.height(), 1, 32, nullptr))) return {};
+    gdi::CDC dc;
+    if (!dc.CreateCompatibleDC(nullptr)) return {};
+    gdi::HGDIOBJ previous = dc.SelectObject(&surface);
+    const RECT all{0, 0, area.width(), area.height()};
+    dc.FillSolidRect(&all, gdi::COLOR_WINDOW_RGB);
+    // The area's top left at the surface's origin; drawing outside it is clipped away.
+    dc.SetViewportOrg(-area.left(), -area.top());
+    dc.IntersectClipRect(area.left(), area.top(), area.left() + area.width(), area.top() + area.height());
+    try {
+        view.OnDraw(&dc);
+    } catch (const CException& e) {
+        AfxReportException(e);
+    }
+    dc.SelectObject(previous);
+    return ImageOfSurface(surface, area.width(), area.height());
+}
+
+PageLayout LayOutOnPage(const std::vector<QSize>& pieces, const QSizeF& page) {
+    PageLayout layout;
+    if (pieces.empty() || page.width() <= 0 || page.height() <= 0) return layout;
+    if (LayOutAt(pieces, page, 1.0, &layout.places)) return layout;
+    // Smaller scales only make room, so the largest that fits is found by halving.
+    double fits = 0, fails = 1.0;
+    while (!LayOutAt(pieces, page, fails / 2, &layout.places) && fails > 1e-9) fails /= 2;
+    fits = fails / 2;
+    for (int step = 0; step < 40; ++step) {
+        const double middle = (fits + fails) / 2;
+        if (LayOutAt(pieces, page, middle, &layout.places)) fits = middle;
+        else fails = middle;
+    }
+    layout.scale = fits;
+    LayOutAt(pieces, page, fits, &layout.places);
+    return layout;
+}
+
+
 
 bool PrintViewOnPrinter(CView& view, const QString& printerName) {
     QPrinter printer(QPrinter::HighResolution);
@@ -74,16 +149,40 @@ bool PrintViewOnPrinter(CView& view, const QString& printerName) {
     if (CDocument* doc = view.GetDocument()) printer.setDocName(Q(doc->GetTitle()));
     if (!printer.isValid()) return false;
 
+    // The pieces, or the whole drawing as one.
+    std::vector<QRect> pieces;
+    const std::vector<RECT> given = view.GetPrintPieces();
+    for (const RECT& r : given)
+        if (r.right > r.left && r.bottom > r.top) pieces.push_back(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+    if (given.empty()) {
+        SIZE extent{0, 0};
+        if (auto* scroll = dynamic_cast<CScrollView*>(&view)) {
+            extent = scroll->GetTotalSize();
+        } else {
+            RECT client{};
+            view.GetClientRect(&client);
+            extent = SIZE{client.right - client.left, client.bottom - client.top};
+        }
+        if (extent.cx > 0 && extent.cy > 0) pieces.push_back(QRect(0, 0, extent.cx, extent.cy));
+    }
+
     QPainter painter;
     if (!painter.begin(&printer)) return false;
-    const double scale = printer.resolution() / kViewDpi;
+    const double perPixel = printer.resolution() / kViewDpi;  // device pixels per view pixel
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const QImage image = RenderViewImage(view, int(page.width() / scale), int(page.height() / scale));
-    if (!image.isNull()) {
-        // Whole view pixels: no smoothing or lossy compression between neighbouring colours.
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.setRenderHint(QPainter::LosslessImageRendering, true);  // no JPEG artefacts in a PDF
-        painter.drawImage(QRectF(0, 0, image.width() * scale, image.height() * scale), image);
+    std::vector<QSize> sizes;
+    sizes.reserve(pieces.size());
+    for (const QRect& r : pieces) sizes.push_back(r.size());
+    const PageLayout layout = LayOutOnPage(sizes, QSizeF(page.width() / perPixel, page.height() / perPixel));
+    // Whole view pixels: no smoothing or lossy compression between neighbouring colours.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);  // no JPEG artefacts in a PDF
+    const double scale = perPixel * layout.scale;
+    for (std::size_t k = 0; k < layout.places.size(); ++k) {
+        const QImage image = RenderViewArea(view, pieces[k]);
+        if (image.isNull()) continue;
+        const QPoint at = layout.places[k];
+        painter.drawImage(QRectF(at.x() * scale, at.y() * scale, image.width() * scale, image.height() * scale), image);
     }
     return painter.end();
 }

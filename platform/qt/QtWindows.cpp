@@ -26,6 +26,7 @@
 #include "platform/framework/StatusBar.h"
 #include "platform/framework/View.h"
 #include "platform/qt/QtString.h"
+#include "platform/qt/QtViewInput.h"
 
 namespace {
 
@@ -101,6 +102,9 @@ public:
         viewport()->setAutoFillBackground(false);
         connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this](int a) { OnBarAction(SB_HORZ, a); });
         connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int a) { OnBarAction(SB_VERT, a); });
+        // Over the bars, too, the wheel moves by the view's distances, not by the bars' steps.
+        horizontalScrollBar()->installEventFilter(this);
+        verticalScrollBar()->installEventFilter(this);
     }
 
 protected:
@@ -126,9 +130,10 @@ protected:
         painter.drawImage(area.topLeft(), image);
     }
     // Views receive double-clicks: the second press of one arrives as
-    // WM_LBUTTONDBLCLK only, never as a press of its own. Qt also sends that
-    // press as an ordinary one first, so it is held back here, by Qt's own
-    // time and distance rule. A third press is an ordinary one again.
+    // WM_LBUTTONDBLCLK only, never as a press of its own. Qt on xcb delivers
+    // press, release, double-click, release; where a press comes ahead of the
+    // double-click as well, it is held back here by Qt's own time and distance
+    // rule. The double-click ends the hold: a third press is an ordinary one.
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() != Qt::LeftButton) {
             m_pressArmed = false;
@@ -145,7 +150,10 @@ protected:
         if (!second) Mouse(e, WM_LBUTTONDOWN);
     }
     void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, WM_LBUTTONUP); }
-    void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(e, WM_LBUTTONDBLCLK); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        m_pressArmed = false;
+        Mouse(e, WM_LBUTTONDBLCLK);
+    }
     void mouseMoveEvent(QMouseEvent* e) override {
         if (!owner) return;
         const QPoint p = e->position().toPoint();
@@ -162,12 +170,13 @@ protected:
         owner->SendMessage(WM_KEYUP, vk, MAKELPARAM(1, 0xC000));
     }
     void wheelEvent(QWheelEvent* e) override {
-        if (!owner) return;
-        const QPoint p = e->position().toPoint();
-        int delta = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->angleDelta().x();
-        LRESULT r = owner->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(int(MouseFlags(e->buttons(), e->modifiers())), delta),
-                                       MAKELPARAM(p.x(), p.y()));
-        if (!r) e->ignore();
+        if (!Wheel(*e, false)) e->ignore();
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::Wheel || (watched != horizontalScrollBar() && watched != verticalScrollBar()))
+            return QAbstractScrollArea::eventFilter(watched, e);
+        Wheel(*static_cast<QWheelEvent*>(e), watched == horizontalScrollBar());
+        return true;
     }
     void resizeEvent(QResizeEvent*) override {
         if (owner) owner->SendMessage(WM_SIZE, 0, MAKELPARAM(viewport()->width(), viewport()->height()));
@@ -183,6 +192,10 @@ protected:
     void scrollContentsBy(int, int) override {}  // the framework repaints from its own position
 
 private:
+    bool Wheel(const QWheelEvent& e, bool overHorizontalBar) {
+        auto* view = dynamic_cast<CScrollView*>(owner);
+        return view && view->OnWheel(WheelInputFromQt(e, overHorizontalBar));
+    }
     void Mouse(QMouseEvent* e, UINT message) {
         if (!owner || e->button() != Qt::LeftButton) return;
         const QPoint p = e->position().toPoint();
@@ -344,6 +357,12 @@ public:
         if (bar == SB_HORZ) view->setHorizontalScrollBarPolicy(policy);
         else view->setVerticalScrollBarPolicy(policy);
     }
+    bool GetScrollTrackPos(int bar, int* pos) const override {
+        auto* view = dynamic_cast<ViewWidget*>(m_widget.data());
+        if (!view || !pos) return false;
+        *pos = (bar == SB_HORZ ? view->horizontalScrollBar() : view->verticalScrollBar())->sliderPosition();
+        return true;
+    }
     SIZE ScrollBarExtent() const override {
         if (!m_widget) return {};
         int extent = m_widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_widget.data());
@@ -408,6 +427,17 @@ private:
     QPointer<QWidget> m_widget;
 };
 
+// A frame of no given size: about two thirds of the screen's free area,
+// which leaves a strip room to show, and never below 640 x 480.
+QSize FirstFrameSize() {
+    QSize size(640, 480);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        size = size.expandedTo(QSize(area.width() * 2 / 3, area.height() * 2 / 3));
+    }
+    return size;
+}
+
 }  // namespace
 
 std::unique_ptr<WindowImpl> MakeQtWindow(CWnd& owner, WindowKind kind, WindowImpl* parent, const CREATESTRUCT& cs) {
@@ -417,7 +447,8 @@ std::unique_ptr<WindowImpl> MakeQtWindow(CWnd& owner, WindowKind kind, WindowImp
     case WindowKind::Frame: {
         auto* frame = new FrameWidget(static_cast<CFrameWnd*>(&owner));  // owned by the impl
         frame->setAttribute(Qt::WA_DeleteOnClose, false);
-        frame->resize(cs.cx > 0 ? cs.cx : 640, cs.cy > 0 ? cs.cy : 480);
+        const QSize first = FirstFrameSize();
+        frame->resize(cs.cx > 0 ? cs.cx : first.width(), cs.cy > 0 ? cs.cy : first.height());
         widget = frame;
         break;
     }

@@ -99,6 +99,32 @@ inline std::vector<std::uint32_t> HalftoneColours() {
     return colours;
 }
 
+// The halftone colour a palette display shows a true colour in (the nearest,
+// ties to the lowest slot): what copies of pasted images carry.
+inline std::uint32_t NearestHalftone(std::uint32_t rgb) {
+    const std::vector<std::uint32_t> halftone = HalftoneColours();
+    gdi::PALETTEENTRY entries[256];
+    for (int i = 0; i < 256; ++i)
+        entries[i] = {gdi::BYTE(halftone[i] >> 16), gdi::BYTE(halftone[i] >> 8), gdi::BYTE(halftone[i]), 0};
+    return halftone[std::size_t(gdi::NearestColour(entries, 256, gdi::RGB(gdi::BYTE(rgb >> 16), gdi::BYTE(rgb >> 8), gdi::BYTE(rgb)), -1))];
+}
+
+// A 32-bit snapshot with every pixel in the halftone colour it is shown in.
+inline Snapshot ShownInHalftone(Snapshot s) {
+    if (s.depth != 32) return s;
+    const gdi::LONG stride = transfer::DeviceRowBytes(s.width, s.depth);
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            const std::uint32_t c = NearestHalftone(ColourAt(s, x, y));
+            std::uint8_t* p = s.bits.data() + std::size_t(y) * stride + 4 * x;
+            p[0] = std::uint8_t(c);
+            p[1] = std::uint8_t(c >> 8);
+            p[2] = std::uint8_t(c >> 16);
+            p[3] = 0;
+        }
+    return s;
+}
+
 // Empties the clipboard, so a test starts with nothing on it.
 inline void ClearClipboard() {
     if (OpenClipboard(nullptr)) {

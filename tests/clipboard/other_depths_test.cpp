@@ -1,6 +1,6 @@
 // Entries pasted from other programs keep their depth: they are drawn in
-// their own colours (inverted when selected) and saved in the nearest
-// colours of the palette written with them.
+// the nearest colours of the colour table (inverted when selected), the
+// same colours a save writes for them.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -46,7 +46,7 @@ protected:
     static void Paste(Strip& strip) { strip.view.OnCmdMsg(ID_EDIT_PASTE, CN_COMMAND, nullptr); }
 };
 
-TEST_F(OtherDepths, PastedEntriesAreDrawnInTheirOwnColoursAndInvertedWhenSelected) {
+TEST_F(OtherDepths, PastedEntriesAreDrawnInTheColoursASaveWritesAndInvertedWhenSelected) {
     const QImage image = OfferTrueColour();
     Strip strip({});
     Paste(strip);
@@ -69,7 +69,8 @@ TEST_F(OtherDepths, PastedEntriesAreDrawnInTheirOwnColoursAndInvertedWhenSelecte
         const Surface s(strip.view.PaintSurface(RECT{0, 0, 100, 40}));
         const gdi::DWORD flip0 = selected == 0 ? 0xFFFFFF : 0, flip1 = selected == 1 ? 0xFFFFFF : 0;
         for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 6; ++x) ASSERT_EQ(s.At(10 + x, 10 + y), ((image.pixel(x, y) & 0xFFFFFF) ^ flip0));
+            for (int x = 0; x < 6; ++x)
+                ASSERT_EQ(s.At(10 + x, 10 + y), NearestHalftone(image.pixel(x, y) & 0xFFFFFF) ^ flip0);
         EXPECT_EQ(s.At(26, 10), 0u ^ flip1);  // the second entry starts at 10 + 6 + 10
         EXPECT_EQ(s.At(27, 10), 0xFFFFFFu ^ flip1);
         EXPECT_EQ(s.At(29, 11), 0u ^ flip1);

@@ -64,8 +64,11 @@ TEST_F(Blits, SameDepthMovesValuesUnchanged) {
     for (int bpp : {1, 8, 32}) {
         std::vector<BYTE> bits(128);
         for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = BYTE(i * 37 + 5);
-        if (bpp == 32)
-            for (std::size_t i = 3; i < bits.size(); i += 4) bits[i] = 0;
+        if (bpp == 32)  // colours of the table: true colours are shown as their nearest
+            for (std::size_t i = 0; i < bits.size(); i += 4) {
+                const DWORD c = TableRgb(int(i * 5 % 256));
+                bits[i] = BYTE(c), bits[i + 1] = BYTE(c >> 8), bits[i + 2] = BYTE(c >> 16), bits[i + 3] = 0;
+            }
         Surface src = MakeSurface(8, 4, bpp, bits.data());
         Surface dst = MakeSurface(8, 4, bpp);
         ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 8, 4, src.dc, 0, 0, SRCCOPY));

@@ -98,6 +98,8 @@ void WhenModal(std::function<void(T*)> act) {
             timer->stop();
             timer->deleteLater();
             ADD_FAILURE() << "no modal " << T::staticMetaObject.className() << " appeared";
+            // Whatever is modal instead is closed, so the test fails instead of hanging.
+            if (QWidget* other = QApplication::activeModalWidget()) other->close();
         }
     });
     timer->start(10);

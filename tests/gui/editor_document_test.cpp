@@ -3,6 +3,7 @@
 // input events, and the pixels the view shows.
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -82,7 +83,9 @@ TEST_F(EditorDocument, RealMessageBoxAndFileDialog) {
             boxTitle = box->windowTitle();
             box->button(QMessageBox::No)->click();
         });
-        dialog->selectFile(QString::fromStdString(path));
+        // Typed into the name box: selectFile leaves the box alone once it has
+        // the focus, which a loaded machine gives it at any moment.
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(path));
         QMetaObject::invokeMethod(dialog, "accept");
     });
     editor.Frame().OnMenuCommand(ID_FILE_OPEN);

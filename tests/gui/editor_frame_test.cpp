@@ -38,11 +38,12 @@ const std::vector<PopupRows>& ExpectedMenu() {
           {"E&xit", ID_APP_EXIT, false}}},
         {"&Edit",
          {{"&Undo\tCtrl+Z", ID_EDIT_UNDO, false},
+          {"&Redo\tCtrl+Y", ID_EDIT_REDO, false},
           {nullptr, 0, false},
           {"Cu&t\tCtrl+X", ID_EDIT_CUT, false},
           {"&Copy\tCtrl+C", ID_EDIT_COPY, false},
           {"&Paste\tCtrl+V", ID_EDIT_PASTE, false}}},
-        {"&View", {{"&Status Bar", ID_VIEW_STATUS_BAR, false}}},
+        {"&View", {{"&Status Bar", ID_VIEW_STATUS_BAR, false}, {"&Palette", ID_VIEW_PALETTE, false}}},
         {"&Help", {{"&About ZEBedit...", ID_APP_ABOUT, false}}},
     };
     return menu;
@@ -88,7 +89,8 @@ TEST(EditorResources, AcceleratorsInStoredOrder) {
         {'S', FCONTROL, ID_FILE_SAVE, "Ctrl+S"},       {'V', FCONTROL, ID_EDIT_PASTE, "Ctrl+V"},
         {VK_BACK, FALT, ID_EDIT_UNDO, "Alt+Backspace"}, {VK_F6, 0, ID_NEXT_PANE, "F6"},
         {VK_F6, FSHIFT, ID_PREV_PANE, "Shift+F6"},     {'X', FCONTROL, ID_EDIT_CUT, "Ctrl+X"},
-        {'Z', FCONTROL, ID_EDIT_UNDO, "Ctrl+Z"},
+        {'Y', FCONTROL, ID_EDIT_REDO, "Ctrl+Y"},       {'Z', FCONTROL, ID_EDIT_UNDO, "Ctrl+Z"},
+        {'Z', FCONTROL | FSHIFT, ID_EDIT_REDO, "Ctrl+Shift+Z"},
     };
     const AcceleratorTable& table = ZebResources().accelerators.at(IDR_MAINFRAME);
     ASSERT_EQ(table.size(), std::size(expected));
@@ -250,15 +252,18 @@ TEST_F(EditorFrame, AcceleratorOfADisabledCommandIsDropped) {
     editor.ViewWidget()->setFocus();
     EXPECT_FALSE(editor.Frame().IsCommandEnabled(ID_EDIT_CUT));
     EXPECT_FALSE(editor.Frame().IsCommandEnabled(ID_EDIT_COPY));
-    // Nothing on the route handles these, so they are disabled as their menu items are.
+    // Nothing to undo or redo yet, and no split window to switch in.
     EXPECT_FALSE(editor.Frame().IsCommandEnabled(ID_EDIT_UNDO));
+    EXPECT_FALSE(editor.Frame().IsCommandEnabled(ID_EDIT_REDO));
     EXPECT_FALSE(editor.Frame().IsCommandEnabled(ID_NEXT_PANE));
     EXPECT_FALSE(editor.Frame().IsCommandEnabled(ID_PREV_PANE));
     EXPECT_TRUE(editor.Frame().IsCommandEnabled(ID_FILE_NEW));
     QApplication::clipboard()->setText("left alone");
     const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
         {Qt::Key_X, Qt::ControlModifier}, {Qt::Key_C, Qt::ControlModifier}, {Qt::Key_Z, Qt::ControlModifier},
-        {Qt::Key_Backspace, Qt::AltModifier}, {Qt::Key_F6, Qt::NoModifier}, {Qt::Key_F6, Qt::ShiftModifier}};
+        {Qt::Key_Backspace, Qt::AltModifier}, {Qt::Key_Y, Qt::ControlModifier},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_F6, Qt::NoModifier},
+        {Qt::Key_F6, Qt::ShiftModifier}};
     for (const auto& [key, modifiers] : keys) QTest::keyClick(editor.ViewWidget(), key, modifiers);
     ProcessEvents();
     EXPECT_EQ(Order(editor.Doc()), "ABC");

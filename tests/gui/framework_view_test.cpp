@@ -57,7 +57,8 @@ TEST_F(FrameworkGui, ScrollSizesDefaultsAndClamping) {
     EXPECT_EQ(Area(ViewWidget())->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
-TEST_F(FrameworkGui, WheelScrollsByLines) {
+// A notch moves the desktop's lines of a fixed size, however long the drawing.
+TEST_F(FrameworkGui, WheelScrollsAFixedDistanceOnScreen) {
     StartNew();
     TestView* view = View();
     view->SetScrollSizes(MM_TEXT, SIZE{5000, 50});
@@ -65,7 +66,7 @@ TEST_F(FrameworkGui, WheelScrollsByLines) {
     QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &wheel);
-    EXPECT_EQ(view->GetScrollPosition().x, 3 * 50);  // three lines of 5000 / 100
+    EXPECT_EQ(view->GetScrollPosition().x, QApplication::wheelScrollLines() * CScrollView::kScreenLine);
 }
 
 TEST_F(FrameworkGui, PaintSurfaceIsErasedShiftedAndClipped) {

@@ -246,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TransposeTest,
                                            TransposeCase{0, 5}, TransposeCase{5, 0}, TransposeCase{8, 8},
                                            TransposeCase{17, 9}, TransposeCase{64, 64}, TransposeCase{131, 70},
                                            TransposeCase{3, 1000}, TransposeCase{100, 90},
-                                           TransposeCase{200, 33}, TransposeCase{256, 256}));
+                                           TransposeCase{200, 33}, TransposeCase{256, 256},
+                                           TransposeCase{100, 100}, TransposeCase{130, 130}));
 
 TEST_F(LibraryFileTest, TransposeExample) {
     Bytes pixels{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};

@@ -1,0 +1,90 @@
+#include "library/EditHistory.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+bool IsIndexOf(const EditHistory::EntryList& list, int index) { return index >= 0 && index < list.GetSize(); }
+
+// The entry at from ends at to; those between shift by one place towards from.
+void MoveEntry(EditHistory::EntryList& list, int from, int to) {
+    gdi::CBitmap** data = list.GetData();
+    if (from < to)
+        std::rotate(data + from, data + from + 1, data + to + 1);
+    else
+        std::rotate(data + to, data + from, data + from + 1);
+}
+
+}  // namespace
+
+void EditHistory::Push(Step step) {
+    try {
+        if (m_saved && *m_saved > m_done) m_saved.reset();  // the saved state was among the undone steps
+        m_steps.erase(m_steps.begin() + std::ptrdiff_t(m_done), m_steps.end());
+        m_steps.push_back(std::move(step));
+        m_done = m_steps.size();
+    } catch (const std::bad_alloc&) {
+        // The step, and the bitmap it held, go with the rest; the list has
+        // changed all the same, so it no longer is the saved one.
+        Clear();
+        ForgetSaved();
+    }
+}
+
+void EditHistory::Inserted(int index) { Push({Kind::Insert, index, 0, nullptr}); }
+
+void EditHistory::Removed(int index, std::unique_ptr<gdi::CBitmap> entry) {
+    Push({Kind::Remove, index, 0, std::move(entry)});
+}
+
+void EditHistory::Moved(int from, int to) { Push({Kind::Move, from, to, nullptr}); }
+
+bool EditHistory::Apply(Step& step, EntryList& list, bool forward) {
+    const bool inserting = (step.kind == Kind::Insert) == forward;
+    switch (step.kind) {
+    case Kind::Insert:
+    case Kind::Remove:
+        if (inserting) {
+            if (!step.held || step.index < 0 || step.index > list.GetSize()) return false;
+            list.InsertAt(step.index, step.held.get());  // raises before the list changes
+            step.held.release();
+        } else {
+            if (step.held || !IsIndexOf(list, step.index)) return false;
+            step.held.reset(list[step.index]);
+            list.RemoveAt(step.index);
+        }
+        return true;
+    case Kind::Move:
+        if (!IsIndexOf(list, step.index) || !IsIndexOf(list, step.to)) return false;
+        if (forward)
+            MoveEntry(list, step.index, step.to);
+        else
+            MoveEntry(list, step.to, step.index);
+        return true;
+    }
+    return false;
+}
+
+void EditHistory::Undo(EntryList& list) {
+    if (!CanUndo()) return;
+    if (!Apply(m_steps[m_done - 1], list, false)) return Clear();
+    --m_done;
+}
+
+void EditHistory::Redo(EntryList& list) {
+    if (!CanRedo()) return;
+    if (!Apply(m_steps[m_done], list, true)) return Clear();
+    ++m_done;
+}
+
+void EditHistory::Clear() {
+    // The list stays as it is: still the saved one if it was, else the saved
+    // state is gone with the steps that led to it.
+    if (IsAtSaved())
+        m_saved = 0;
+    else
+        m_saved.reset();
+    m_steps.clear();
+    m_done = 0;
+}

@@ -1,0 +1,63 @@
+// The undo and redo history of the library's entry list. Each step is one
+// change a command made: an entry inserted, removed or moved. While its entry
+// is out of the list a step holds the entry's bitmap itself, so undoing a
+// deletion brings back the very pixels; clearing the history frees them.
+// The steps have no count limit: only memory bounds them.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/framework/Array.h"
+#include "platform/graphics/GdiObjects.h"
+
+class EditHistory {
+public:
+    using EntryList = CArray<gdi::CBitmap*, gdi::CBitmap*>;
+
+    // What a command did, told after the list has changed. A new step drops
+    // the steps that were undone. When the step cannot be kept (no memory)
+    // the history is cleared: the change stands, it only cannot be undone.
+    void Inserted(int index);
+    void Removed(int index, std::unique_ptr<gdi::CBitmap> entry);
+    void Moved(int from, int to);
+
+    bool CanUndo() const { return m_done > 0; }
+    bool CanRedo() const { return m_done < m_steps.size(); }
+    // Takes back the last done step, or makes the first undone one again, on
+    // the list the steps were recorded on. A step that no longer fits the list
+    // clears the history and changes nothing. Growing the list may raise the
+    // out-of-memory error; the list and the history then stay as they were.
+    void Undo(EntryList& list);
+    void Redo(EntryList& list);
+
+    // Forgets every step and destroys the bitmaps they hold.
+    void Clear();
+    std::size_t StepCount() const { return m_steps.size(); }
+
+    // The saved state: the list as the library's file holds it. Undo and
+    // redo reach it again only through the steps; a change no step can take
+    // back (or a dropped step) puts it out of reach.
+    void MarkSaved() { m_saved = m_done; }
+    void ForgetSaved() { m_saved.reset(); }
+    bool IsAtSaved() const { return m_saved == m_done; }
+
+private:
+    enum class Kind { Insert, Remove, Move };
+    struct Step {
+        Kind kind;
+        int index;  // where the entry was inserted or removed; where a move started
+        int to;     // where a move ended
+        std::unique_ptr<gdi::CBitmap> held;  // the entry's bitmap while it is out of the list
+    };
+
+    void Push(Step step);
+    // Applies the step (forward) or its reverse; false when it does not fit the list.
+    static bool Apply(Step& step, EntryList& list, bool forward);
+
+    std::vector<Step> m_steps;
+    std::size_t m_done = 0;  // steps [0, m_done) are done, the rest undone
+    std::optional<std::size_t> m_saved = 0;
+};

@@ -1,0 +1,52 @@
+// Sharing the per-pixel work of one call among threads. The calling thread
+// takes part and waits for the others, so callers stay single-threaded.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace gdi {
+
+// Threads for a job of that many bytes: one below a quarter of a megabyte.
+inline unsigned WorkerCount(std::size_t bytes) {
+    constexpr std::size_t kThreadedBytes = std::size_t(1) << 18;
+    constexpr unsigned kMaxThreads = 8;
+    if (bytes < kThreadedBytes) return 1;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+}
+
+// Runs job(k) for every k < parts, part 0 on this thread. A part whose
+// thread cannot be started runs here as well. Jobs must not throw.
+template <class Job>
+void RunParts(unsigned parts, Job job) {
+    std::vector<std::thread> workers;
+    std::vector<unsigned> leftOver;
+    for (unsigned k = 1; k < parts; ++k) {
+        try {
+            workers.emplace_back(job, k);
+        } catch (const std::system_error&) {
+            leftOver.push_back(k);
+        } catch (const std::bad_alloc&) {
+            leftOver.push_back(k);
+        }
+    }
+    job(0u);
+    for (unsigned k : leftOver) job(k);
+    for (auto& w : workers) w.join();
+}
+
+// Runs item(i) for every i < count, the items shared out as threads come free.
+template <class Item>
+void RunItems(unsigned threads, std::size_t count, Item item) {
+    std::atomic<std::size_t> next{0};
+    RunParts(std::max(1u, std::min<unsigned>(threads, unsigned(std::min<std::size_t>(count, 64)))), [&](unsigned) {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) item(i);
+    });
+}
+
+}  // namespace gdi

@@ -1,0 +1,193 @@
+#include "platform/graphics/Transpose.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+namespace gdi {
+
+namespace {
+
+// dst[j * dstStride + i] = src[i * srcStride + j] for i < rows, j < cols.
+// Works in tiles of 64 x 64, each made of 16 x 16 blocks; the edges that do
+// not fill a tile go block by block, those that do not fill a block byte by byte.
+constexpr std::size_t kBlock = 16;
+
+inline void TransposeBlock16(const std::uint8_t* src, std::size_t srcStride, std::uint8_t* dst, std::size_t dstStride) {
+#if defined(__SSE2__)
+    // Interleave rows pairwise at 8, 16, 32 and 64 bits: after the fourth
+    // step each register holds one column of the block.
+    __m128i r[16];
+    for (std::size_t k = 0; k < 16; ++k) r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k * srcStride));
+    __m128i s1[8][2];
+    for (int p = 0; p < 8; ++p) {
+        s1[p][0] = _mm_unpacklo_epi8(r[2 * p], r[2 * p + 1]);
+        s1[p][1] = _mm_unpackhi_epi8(r[2 * p], r[2 * p + 1]);
+    }
+    __m128i s2[4][4];
+    for (int q = 0; q < 4; ++q)
+        for (int h = 0; h < 2; ++h) {
+            s2[q][2 * h] = _mm_unpacklo_epi16(s1[2 * q][h], s1[2 * q + 1][h]);
+            s2[q][2 * h + 1] = _mm_unpackhi_epi16(s1[2 * q][h], s1[2 * q + 1][h]);
+        }
+    __m128i s3[2][8];
+    for (int o = 0; o < 2; ++o)
+        for (int m = 0; m < 4; ++m) {
+            s3[o][2 * m] = _mm_unpacklo_epi32(s2[2 * o][m], s2[2 * o + 1][m]);
+            s3[o][2 * m + 1] = _mm_unpackhi_epi32(s2[2 * o][m], s2[2 * o + 1][m]);
+        }
+    for (std::size_t n = 0; n < 8; ++n) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + (2 * n) * dstStride), _mm_unpacklo_epi64(s3[0][n], s3[1][n]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + (2 * n + 1) * dstStride),
+                         _mm_unpackhi_epi64(s3[0][n], s3[1][n]));
+    }
+#else
+    for (std::size_t j = 0; j < kBlock; ++j)
+        for (std::size_t i = 0; i < kBlock; ++i) dst[j * dstStride + i] = src[i * srcStride + j];
+#endif
+}
+
+// A whole tile goes through two small buffers, so that every source and
+// destination line is touched once, in one go: with row lengths of a power
+// of two, lines a row apart share a cache set and would evict each other.
+constexpr std::size_t kTile = 64;
+
+// out = in transposed, both kTile x kTile with rows of kTile bytes.
+void TransposeInTile(const std::uint8_t* in, std::uint8_t* out) {
+    for (std::size_t i = 0; i < kTile; i += kBlock)
+        for (std::size_t j = 0; j < kTile; j += kBlock) TransposeBlock16(in + i * kTile + j, kTile, out + j * kTile + i, kTile);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same network on 32-byte registers: each holds a row of two blocks side
+// by side, and the two lanes are transposed at once.
+__attribute__((target("avx2"))) void TransposeInTileAvx2(const std::uint8_t* in, std::uint8_t* out) {
+    for (std::size_t i = 0; i < kTile; i += kBlock)
+        for (std::size_t j = 0; j < kTile; j += 2 * kBlock) {
+            __m256i r[16];
+            for (std::size_t k = 0; k < 16; ++k)
+                r[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(in + (i + k) * kTile + j));
+            __m256i s1[8][2];
+            for (int p = 0; p < 8; ++p) {
+                s1[p][0] = _mm256_unpacklo_epi8(r[2 * p], r[2 * p + 1]);
+                s1[p][1] = _mm256_unpackhi_epi8(r[2 * p], r[2 * p + 1]);
+            }
+            __m256i s2[4][4];
+            for (int q = 0; q < 4; ++q)
+                for (int h = 0; h < 2; ++h) {
+                    s2[q][2 * h] = _mm256_unpacklo_epi16(s1[2 * q][h], s1[2 * q + 1][h]);
+                    s2[q][2 * h + 1] = _mm256_unpackhi_epi16(s1[2 * q][h], s1[2 * q + 1][h]);
+                }
+            __m256i s3[2][8];
+            for (int o = 0; o < 2; ++o)
+                for (int m = 0; m < 4; ++m) {
+                    s3[o][2 * m] = _mm256_unpacklo_epi32(s2[2 * o][m], s2[2 * o + 1][m]);
+                    s3[o][2 * m + 1] = _mm256_unpackhi_epi32(s2[2 * o][m], s2[2 * o + 1][m]);
+                }
+            for (std::size_t n = 0; n < 8; ++n) {
+                const __m256i even = _mm256_unpacklo_epi64(s3[0][n], s3[1][n]);
+                const __m256i odd = _mm256_unpackhi_epi64(s3[0][n], s3[1][n]);
+                // Low lane: a column of the left block; high lane: of the right one.
+                std::uint8_t* left = out + (j + 2 * n) * kTile + i;
+                std::uint8_t* right = out + (j + kBlock + 2 * n) * kTile + i;
+                _mm_store_si128(reinterpret_cast<__m128i*>(left), _mm256_castsi256_si128(even));
+                _mm_store_si128(reinterpret_cast<__m128i*>(left + kTile), _mm256_castsi256_si128(odd));
+                _mm_store_si128(reinterpret_cast<__m128i*>(right), _mm256_extracti128_si256(even, 1));
+                _mm_store_si128(reinterpret_cast<__m128i*>(right + kTile), _mm256_extracti128_si256(odd, 1));
+            }
+        }
+}
+
+bool DetectAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+const bool kHaveAvx2 = DetectAvx2();
+#endif
+
+void TransposeWholeTile(const std::uint8_t* in, std::uint8_t* out) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kHaveAvx2) return TransposeInTileAvx2(in, out);
+#endif
+    TransposeInTile(in, out);
+}
+
+void TransposeTile(const std::uint8_t* src, std::size_t srcStride, std::uint8_t* dst, std::size_t dstStride,
+                   const std::uint8_t* map) {
+    alignas(64) std::uint8_t in[kTile * kTile];
+    alignas(64) std::uint8_t out[kTile * kTile];
+    for (std::size_t r = 0; r < kTile; ++r) std::memcpy(in + r * kTile, src + r * srcStride, kTile);
+    TransposeWholeTile(in, out);
+    // The colour map goes over the tile while it is in the cache.
+    if (map)
+        for (std::size_t k = 0; k < kTile * kTile; ++k) out[k] = map[out[k]];
+    for (std::size_t c = 0; c < kTile; ++c) std::memcpy(dst + c * dstStride, out + c * kTile, kTile);
+}
+
+}  // namespace
+
+void TransposeBytes(const std::uint8_t* src, std::size_t srcStride, std::uint8_t* dst, std::size_t dstStride,
+                    std::size_t rows, std::size_t cols, const std::uint8_t* map) {
+    auto blockwise = [&](std::size_t i0, std::size_t i1, std::size_t j0, std::size_t j1) {
+        for (std::size_t i = i0; i < i1; i += kBlock)
+            for (std::size_t j = j0; j < j1; j += kBlock) {
+                std::uint8_t* out = dst + j * dstStride + i;
+                TransposeBlock16(src + i * srcStride + j, srcStride, out, dstStride);
+                if (map)
+                    for (std::size_t r = 0; r < kBlock; ++r)
+                        for (std::size_t c = 0; c < kBlock; ++c) out[r * dstStride + c] = map[out[r * dstStride + c]];
+            }
+    };
+    auto bytewise = [&](std::size_t i0, std::size_t i1, std::size_t j0, std::size_t j1) {
+        for (std::size_t i = i0; i < i1; ++i)
+            for (std::size_t j = j0; j < j1; ++j) {
+                const std::uint8_t v = src[i * srcStride + j];
+                dst[j * dstStride + i] = map ? map[v] : v;
+            }
+    };
+    const std::size_t tileRows = rows - rows % kTile, tileCols = cols - cols % kTile;
+    const std::size_t blockRows = rows - rows % kBlock, blockCols = cols - cols % kBlock;
+    for (std::size_t i = 0; i < tileRows; i += kTile)
+        for (std::size_t j = 0; j < tileCols; j += kTile)
+            TransposeTile(src + i * srcStride + j, srcStride, dst + j * dstStride + i, dstStride, map);
+    blockwise(0, tileRows, tileCols, blockCols);   // right of the tiles
+    blockwise(tileRows, blockRows, 0, blockCols);  // below them
+    bytewise(0, blockRows, blockCols, cols);       // right of the blocks
+    bytewise(blockRows, rows, 0, cols);            // below them
+}
+
+void TransposeSquareInPlace(std::uint8_t* p, std::size_t n) {
+    // A tile and its mirror image are both read into buffers, then each is
+    // written transposed where the other was: no second matrix is needed.
+    // What does not fill a tile is swapped byte by byte.
+    const std::size_t tiles = n - n % kTile;
+    alignas(64) std::uint8_t a[kTile * kTile];
+    alignas(64) std::uint8_t b[kTile * kTile];
+    alignas(64) std::uint8_t out[kTile * kTile];
+    auto load = [&](std::size_t i, std::size_t j, std::uint8_t* in) {
+        for (std::size_t r = 0; r < kTile; ++r) std::memcpy(in + r * kTile, p + (i + r) * n + j, kTile);
+    };
+    auto store = [&](const std::uint8_t* in, std::size_t i, std::size_t j) {
+        TransposeWholeTile(in, out);
+        for (std::size_t r = 0; r < kTile; ++r) std::memcpy(p + (i + r) * n + j, out + r * kTile, kTile);
+    };
+    for (std::size_t i = 0; i < tiles; i += kTile)
+        for (std::size_t j = i; j < tiles; j += kTile) {
+            load(i, j, a);
+            if (i != j) {
+                load(j, i, b);
+                store(b, i, j);
+            }
+            store(a, j, i);
+        }
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = std::max(i + 1, tiles); j < n; ++j) std::swap(p[i * n + j], p[j * n + i]);
+}
+
+}  // namespace gdi

@@ -1,0 +1,85 @@
+// The editor's window on the desktop: files dropped on it (images imported,
+// libraries opened, in the order dropped) and the size of a first window.
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+#include <QUrl>
+
+#include "platform/framework/FrameWnd.h"
+#include "tests/gui/editor_app_fixture.h"
+#include "tests/gui/startup_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace editor_test;
+
+namespace {
+
+class DesktopWindow : public EditorTest {};
+
+const fs::path kFixtures = fs::path(ZEB_SOURCE_DIR) / "tests/fixtures/png";
+
+// Files dropped as the desktop drops them: file URLs, after the drag entered.
+void Drop(QWidget* window, const std::vector<std::string>& paths) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const std::string& p : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    ProcessEvents();
+}
+
+gdi::SIZE SizeOf(gdi::CBitmap* bitmap) {
+    gdi::BITMAP bm{};
+    bitmap->GetBitmap(&bm);
+    return {bm.bmWidth, bm.bmHeight};
+}
+
+}  // namespace
+
+TEST_F(DesktopWindow, DroppedImagesGoIntoTheLibraryOpenAtThatMoment) {
+    const fs::path library = editor.Folder() / "dropped.zeb";
+    startup_test::WriteFile(library, startup_test::LibraryBytes({{12, 8, 1}, {6, 14, 2}}));
+    // A PNG by content whatever its name says.
+    const fs::path renamed = editor.Folder() / "picture.zeb";
+    fs::copy_file(kFixtures / "im-rgb-interlaced-9.png", renamed, fs::copy_options::overwrite_existing);
+
+    prompts.AnswerBox(IDNO);  // the untitled library, changed by the first image, is not saved
+    Drop(editor.Window(), {(kFixtures / "pil-p4-5.png").string(), library.string(), renamed.string()});
+
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, "Save changes to Untitled?");
+    CZEBkitDoc& doc = editor.Doc();
+    EXPECT_EQ(doc.GetPathName(), library.string());
+    ASSERT_EQ(doc.m_bitmaps.GetSize(), 3);
+    EXPECT_EQ(SizeOf(doc.m_bitmaps[2]).cx, 9);
+    EXPECT_EQ(SizeOf(doc.m_bitmaps[2]).cy, 3);
+    EXPECT_TRUE(doc.IsModified());
+}
+
+TEST_F(DesktopWindow, ADroppedImageThatIsNotSoundIsReportedByName) {
+    const fs::path bad = editor.Folder() / "broken.png";
+    startup_test::WriteFile(bad, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0});
+    prompts.AnswerBox(IDOK);
+    Drop(editor.Window(), {bad.string()});
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, bad.string() + " has a bad format.");
+    EXPECT_EQ(editor.Doc().m_bitmaps.GetSize(), 0);
+    EXPECT_FALSE(editor.Doc().IsModified());
+}
+
+TEST_F(DesktopWindow, AFirstWindowTakesTwoThirdsOfTheScreenAndAtLeast640By480) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize want = QSize(640, 480).expandedTo(QSize(area.width() * 2 / 3, area.height() * 2 / 3));
+    CFrameWnd frame;
+    CREATESTRUCT cs;
+    cs.style = WS_OVERLAPPEDWINDOW;
+    cs.lpszName = "first";
+    ASSERT_TRUE(frame.CreateEx(cs));
+    EXPECT_EQ(WidgetOf(frame.GetImpl())->size(), want);
+    frame.DestroyWindow();
+}

@@ -1,0 +1,200 @@
+// Hostile PNG files: sizes that lie, cut files, broken checksums, palettes
+// too long, indices past the palette. Each is refused as a bad format, taking
+// little memory, and an import of one leaves the library as it was.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "library/ImportBitmap.h"
+#include "library/ZEBkitDoc.h"
+#include "platform/framework/Exceptions.h"
+#include "platform/desktop/PngReader.h"
+#include "platform/desktop/PngWriter.h"
+#include "tests/framework/TempDir.h"
+#include "tests/hardening/Child.h"
+#include "tests/hardening/HeapMeter.h"
+
+#include <sys/resource.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEB_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEB_ASAN 1
+#endif
+#endif
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void PutU32(Bytes& out, std::uint32_t v) {
+    out.insert(out.end(), {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)});
+}
+
+void Chunk(Bytes& out, const char* type, const Bytes& data) {
+    PutU32(out, std::uint32_t(data.size()));
+    const std::size_t at = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    PutU32(out, png::Crc32(std::span(out).subspan(at)));
+}
+
+Bytes Deflate(const Bytes& raw) {
+    uLongf size = compressBound(uLong(raw.size()));
+    Bytes out(size);
+    compress2(out.data(), &size, raw.data(), uLong(raw.size()), 9);
+    out.resize(size);
+    return out;
+}
+
+// A PNG of the given header; `raw` is the filtered image data before deflate.
+Bytes MakePng(std::uint32_t width, std::uint32_t height, int depth, int type, const Bytes& raw,
+              const Bytes& paletteRgb = {}) {
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    PutU32(header, width);
+    PutU32(header, height);
+    header.insert(header.end(), {std::uint8_t(depth), std::uint8_t(type), 0, 0, 0});
+    Chunk(out, "IHDR", header);
+    if (!paletteRgb.empty()) Chunk(out, "PLTE", paletteRgb);
+    Chunk(out, "IDAT", Deflate(raw));
+    Chunk(out, "IEND", {});
+    return out;
+}
+
+// A sound 4 x 2 indexed image of 3 colours.
+Bytes SoundIndexed() {
+    return MakePng(4, 2, 8, 3, {0, 0, 1, 2, 1, 0, 2, 1, 0, 2}, {255, 0, 0, 0, 255, 0, 0, 0, 255});
+}
+
+// Offset of the first byte of the named chunk's CRC.
+std::size_t CrcOffset(const Bytes& file, const char* type) {
+    for (std::size_t at = 8; at + 8 <= file.size();) {
+        const std::uint32_t length = (file[at] << 24) | (file[at + 1] << 16) | (file[at + 2] << 8) | file[at + 3];
+        if (std::equal(type, type + 4, file.begin() + std::ptrdiff_t(at + 4))) return at + 8 + length;
+        at += 12 + length;
+    }
+    return 0;
+}
+
+Bytes WithBadCrc(Bytes file, const char* type) {
+    file[CrcOffset(file, type)] ^= 0x55;
+    return file;
+}
+
+std::vector<std::pair<std::string, Bytes>> HostileFiles() {
+    std::vector<std::pair<std::string, Bytes>> files;
+    files.emplace_back("60000 x 60000, a few KB", MakePng(60000, 60000, 8, 2, Bytes(1 << 20, 0)));
+    files.emplace_back("8000 x 8000 (within the pixel bound), a few KB", MakePng(8000, 8000, 8, 6, Bytes(1 << 20, 0)));
+    files.emplace_back("65536 wide", MakePng(65536, 1, 8, 0, Bytes(65537, 0)));
+    files.emplace_back("0 high", MakePng(4, 0, 8, 0, {}));
+    files.emplace_back("bad IHDR CRC", WithBadCrc(SoundIndexed(), "IHDR"));
+    files.emplace_back("bad PLTE CRC", WithBadCrc(SoundIndexed(), "PLTE"));
+    files.emplace_back("bad IDAT CRC", WithBadCrc(SoundIndexed(), "IDAT"));
+    Bytes longPalette;
+    for (int k = 0; k < 300; ++k) longPalette.insert(longPalette.end(), {std::uint8_t(k), 0, 0});
+    files.emplace_back("PLTE of 300 entries", MakePng(4, 2, 8, 3, Bytes(10, 0), longPalette));
+    files.emplace_back("index past the palette", MakePng(4, 2, 8, 3, {0, 0, 1, 2, 7, 0, 2, 1, 0, 2}, {1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    files.emplace_back("indexed without PLTE", MakePng(4, 2, 8, 3, Bytes(10, 0)));
+    files.emplace_back("one row of two", MakePng(4, 2, 8, 0, {0, 1, 2, 3, 4}));
+    files.emplace_back("unknown filter", MakePng(2, 1, 8, 0, {9, 1, 2}));
+    files.emplace_back("bad colour type", MakePng(2, 1, 8, 5, {0, 1, 2}));
+    // A text chunk that claims 750 MB and holds a few bytes.
+    const Bytes base = SoundIndexed();
+    Bytes text(base.begin(), base.begin() + 33);
+    text.insert(text.end(), {0x2C, 0xE3, 0x95, 0xB0, 'z', 'T', 'X', 't', 'a', 0, 0, 0x78, 0x9C});
+    files.emplace_back("zTXt claiming 750 MB", text);
+    const Bytes sound = SoundIndexed();
+    for (std::size_t length : {8ul, 20ul, 33ul, 40ul, sound.size() - 13, sound.size() - 1})
+        files.emplace_back("cut to " + std::to_string(length) + " bytes",
+                           Bytes(sound.begin(), sound.begin() + std::ptrdiff_t(length)));
+    return files;
+}
+
+}  // namespace
+
+TEST(PngHostile, TheSoundBaseDecodes) {
+    const png::DecodedPng image = png::DecodePng(SoundIndexed());
+    EXPECT_EQ(image.width, 4u);
+    EXPECT_EQ(image.indices, (Bytes{0, 1, 2, 1, 2, 1, 0, 2}));
+}
+
+TEST(PngHostile, EachIsRefusedInLittleMemory) {
+    for (const auto& [name, bytes] : HostileFiles()) {
+        SCOPED_TRACE(name);
+        heap::Meter meter;
+        EXPECT_THROW(png::DecodePng(bytes), png::PngFormatError);
+        EXPECT_LT(meter.Peak(), 64u * 1024) << "bytes taken";
+    }
+}
+
+// The same files under a real address-space limit, in a child: libpng's own
+// memory counts there too. Address sanitizer builds reserve terabytes of
+// shadow memory, so there the meter above stands alone.
+TEST(PngHostile, EachIsRefusedUnderAnAddressSpaceLimit) {
+#ifdef ZEB_ASAN
+    GTEST_SKIP() << "address space limits do not apply under AddressSanitizer";
+#else
+    const auto files = HostileFiles();
+    const std::string report = child::Run([&](child::Report& r) {
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + 64 * 1024 * 1024;
+        const rlimit as{limit, limit};
+        r.Expect(::setrlimit(RLIMIT_AS, &as) == 0, "setrlimit");
+        for (const auto& [name, bytes] : files) {
+            try {
+                png::DecodePng(bytes);
+                r.Expect(false, name + ": decoded");
+            } catch (const png::PngFormatError&) {
+            } catch (const std::bad_alloc&) {
+                r.Expect(false, name + ": out of memory");
+            }
+        }
+    });
+    EXPECT_EQ(report, "");
+#endif
+}
+
+// Every prefix of a real file, and every single damaged byte, is either read
+// or refused: no crash, no other exception.
+TEST(PngHostile, EveryCutAndEveryFlippedByteIsReadOrRefused) {
+    const auto path = std::filesystem::path(ZEB_SOURCE_DIR) / "tests/fixtures/png/im-rgba16-interlaced-9.png";
+    std::ifstream in(path, std::ios::binary);
+    const Bytes file{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GT(file.size(), 100u);
+    for (std::size_t length = 0; length < file.size(); ++length)
+        EXPECT_THROW(png::DecodePng(std::span(file).first(length)), png::PngFormatError) << length;
+    for (std::size_t at = 0; at < file.size(); ++at) {
+        Bytes damaged = file;
+        damaged[at] ^= 0xFF;
+        try {
+            png::DecodePng(damaged);
+        } catch (const png::PngFormatError&) {
+        }
+    }
+}
+
+TEST(PngHostile, AnImportReportsTheFileAndLeavesTheLibraryAsItWas) {
+    TempDir dir;
+    for (const auto& [name, bytes] : HostileFiles()) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.File("hostile.png");
+        WriteBytes(path, bytes);
+        CZEBkitDoc doc;
+        try {
+            ImportBitmapFile(doc, path);
+            ADD_FAILURE() << "imported";
+        } catch (const CFormatException& e) {
+            EXPECT_EQ(e.GetErrorMessage(), path + " has a bad format.");
+        }
+        EXPECT_EQ(doc.m_bitmaps.GetSize(), 0);
+        EXPECT_FALSE(doc.IsModified());
+        doc.DeleteContents();
+    }
+}

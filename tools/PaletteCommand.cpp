@@ -1,0 +1,89 @@
+// zebtool palette FILE [--format gpl|pal|hex]: the library palette on standard
+// output, for paint programs: a GIMP palette (the default), a JASC palette, or
+// one #rrggbb line per colour. The colours are those a save stores (6 bits a
+// component, widened back to 8), so they match the library file exactly.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "library/DisplayContext.h"
+#include "library/ZEBkitDoc.h"
+#include "tools/Commands.h"
+#include "tools/ToolSupport.h"
+
+namespace {
+
+constexpr const char* kUsage = "palette FILE [--format gpl|pal|hex]";
+
+struct Colour {
+    unsigned red, green, blue;
+};
+
+// The display's table with the library palette realised: what a save reads.
+std::vector<Colour> LibraryPalette(CZEBkitDoc& doc) {
+    gdi::CPalette* palette = doc.GetLibraryPalette();
+    const int count = palette ? palette->GetEntryCount() : 0;
+    CMainWindowDC dc;
+    CForegroundPalette selected(dc, palette);
+    std::vector<Colour> colours;
+    for (int k = 0; k < count && k < 256; ++k) {
+        gdi::PALETTEENTRY entry{};
+        gdi::GetSystemPaletteEntries(dc, UINT(k), 1, &entry);
+        auto stored = [](unsigned v) { return (v >> 2) << 2; };
+        colours.push_back({stored(entry.peRed), stored(entry.peGreen), stored(entry.peBlue)});
+    }
+    return colours;
+}
+
+std::string Format(const std::vector<Colour>& colours, const std::string& format, const std::string& name) {
+    std::string out;
+    char line[64];
+    if (format == "gpl") {
+        out = "GIMP Palette\nName: " + name + "\nColumns: 16\n#\n";
+        for (std::size_t k = 0; k < colours.size(); ++k) {
+            std::snprintf(line, sizeof line, "%3u %3u %3u\tIndex %zu\n", colours[k].red, colours[k].green,
+                          colours[k].blue, k);
+            out += line;
+        }
+    } else if (format == "pal") {
+        // Paint Shop Pro's own format, with its Windows line ends.
+        out = "JASC-PAL\r\n0100\r\n" + std::to_string(colours.size()) + "\r\n";
+        for (const Colour& c : colours) {
+            std::snprintf(line, sizeof line, "%u %u %u\r\n", c.red, c.green, c.blue);
+            out += line;
+        }
+    } else {
+        for (const Colour& c : colours) {
+            std::snprintf(line, sizeof line, "#%02x%02x%02x\n", c.red, c.green, c.blue);
+            out += line;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int RunPalette(int argc, char** argv) {
+    std::string format = "gpl";
+    if (argc == 4 && std::string(argv[2]) == "--format") format = argv[3];
+    else if (argc != 2) return UsageError(kUsage);
+    if (format != "gpl" && format != "pal" && format != "hex") return UsageError(kUsage);
+    const std::string in = argv[1];
+    CZEBkitDoc doc;
+    // The open sequence reports its own failures.
+    if (!doc.OnOpenDocument(in)) return kExitFailed;
+    int status = kExitOk;
+    try {
+        const std::string text = Format(LibraryPalette(doc), format, std::filesystem::path(in).stem().string());
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "zebtool: cannot write the palette\n");
+            status = kExitFailed;
+        }
+    } catch (const CException& e) {
+        std::fprintf(stderr, "zebtool: %s: %s\n", in.c_str(), e.GetErrorMessage().c_str());
+        status = kExitFailed;
+    }
+    doc.DeleteContents();
+    return status;
+}
