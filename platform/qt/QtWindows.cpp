@@ -18,7 +18,6 @@
 #include <QStyle>
 #include <QStyleHints>
 #include <QUrl>
-#include <QThread>
 #include <QWheelEvent>
 
 #include "platform/framework/FrameWnd.h"
@@ -239,10 +238,10 @@ public:
         if (auto* view = dynamic_cast<ViewWidget*>(m_widget.data())) view->owner = nullptr;
         if (!m_widget) return;
         m_widget->hide();
-        // A frame goes from the event loop: its menu bar, a popup or one of
-        // its children may still be inside the event that ended the frame.
+        // Commands reach the frame from the event loop (PostFrameCommand), so
+        // only the frame's own event (a close request) can still be running.
         auto* frame = dynamic_cast<FrameWidget*>(m_widget.data());
-        if (frame && (frame->eventDepth > 0 || QThread::currentThread()->loopLevel() > 0)) m_widget->deleteLater();
+        if (frame && frame->eventDepth > 0) m_widget->deleteLater();  // we are inside its own event
         else delete m_widget.data();
     }
     QWidget* Widget() const { return m_widget.data(); }
