@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/qt/IpcService.h"
 #include "tests/gui/startup_fixture.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +127,26 @@ TEST_F(Lifecycle, SessionSignalsEndTheRunInOrder) {
         ASSERT_EQ(child.Wait(), 0);
         EXPECT_NE(Settings().find("File1=" + lib.string()), std::string::npos) << Settings();
     }
+}
+
+// Names differing in case are different files here: an open request for
+// A.zeb while a.zeb is open opens A.zeb, and both stay on the recent list.
+TEST_F(Lifecycle, OpenRequestForANameInOtherCaseOpensThatFile) {
+    const fs::path lower = Library("a.zeb"), upper = Library("A.zeb");
+    Child child(Env("offscreen") + Quote(ZebkitPath()) + " " + Quote(lower.string()));
+    ASSERT_TRUE(WaitUntilUp(child));
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_RUNTIME_DIR", (home.root / "run").c_str(), 1);
+    const bool sent = ipc::SendDdeCommand("[open(\"" + upper.string() + "\")]", "zebkit", 10000);
+    if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(sent);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(child.Pid(), SIGTERM);
+    ASSERT_EQ(child.Wait(), 0);
+    EXPECT_NE(Settings().find("File1=" + upper.string() + "\nFile2=" + lower.string()), std::string::npos)
+        << Settings();
 }
 
 // A display named but not answering: one line and status 1, no abort.
