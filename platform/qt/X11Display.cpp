@@ -3,8 +3,8 @@
 #include <X11/Xlib.h>
 
 bool CanOpenX11Display(const char* name) {
-    Display* display = XOpenDisplay(name);
-    if (!display) return false;
-    XCloseDisplay(display);
-    return true;
+    static Display* held = nullptr;
+    if (held) return true;
+    held = XOpenDisplay(name);
+    return held != nullptr;
 }
