@@ -130,6 +130,10 @@ struct Entry {
 
 void PrintTo(const Entry& e, std::ostream* os) { *os << e.depth << " bits, " << e.w << "x" << e.h; }
 
+std::string EntryName(const ::testing::TestParamInfo<Entry>& info) {
+    return std::to_string(info.param.depth) + "bit_" + std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+}
+
 class CopyToXclip : public CrossProcess, public ::testing::WithParamInterface<Entry> {};
 
 TEST_P(CopyToXclip, GivesAPngOfTheEntrysSizeAndColours) {
@@ -157,7 +161,8 @@ TEST_P(CopyToXclip, GivesAPngOfTheEntrysSizeAndColours) {
     EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, CopyToXclip, ::testing::Values(Entry{8, 13, 7}, Entry{1, 19, 5}, Entry{32, 6, 9}));
+INSTANTIATE_TEST_SUITE_P(Depths, CopyToXclip, ::testing::Values(Entry{8, 13, 7}, Entry{1, 19, 5}, Entry{32, 6, 9}),
+                         EntryName);
 
 TEST_F(CrossProcess, XclipPngPastesInItsOwnSizeAndColours) {
     // An 8-bit indexed PNG of 11 x 6 pixels in five colours.
@@ -200,6 +205,7 @@ TEST_P(EditorToEditor, PasteGivesTheSamePixelValuesAndDepth) {
     EXPECT_EQ(Paste(), ShownInHalftone(Expected(e.w, e.h, e.depth, 11)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, EditorToEditor, ::testing::Values(Entry{8, 9, 4}, Entry{1, 33, 3}, Entry{32, 5, 5}));
+INSTANTIATE_TEST_SUITE_P(Depths, EditorToEditor, ::testing::Values(Entry{8, 9, 4}, Entry{1, 33, 3}, Entry{32, 5, 5}),
+                         EntryName);
 
 }  // namespace

@@ -2,12 +2,13 @@
 #include <string>
 
 #include "tests/support/library_test.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
 using zebtest::LibraryTest;
 
-class DocumentTest : public LibraryTest {
+class EntryListTest : public LibraryTest {
 protected:
     // Entries named A, B, C...: entry k is k + 1 pixels wide.
     void Fill(int count) {
@@ -23,7 +24,7 @@ protected:
     CZEBkitDoc doc;
 };
 
-TEST_F(DocumentTest, NewDocumentIsEmptyAndDeleteContentsChangesNothing) {
+TEST_F(EntryListTest, NewDocumentIsEmptyAndDeleteContentsChangesNothing) {
     EXPECT_EQ(doc.m_bitmaps.GetSize(), 0);
     EXPECT_EQ(doc.GetLibraryPalette(), nullptr);
     doc.DeleteContents();
@@ -32,7 +33,7 @@ TEST_F(DocumentTest, NewDocumentIsEmptyAndDeleteContentsChangesNothing) {
     EXPECT_FALSE(doc.IsModified());
 }
 
-TEST_F(DocumentTest, RuntimeClassAndImportCommand) {
+TEST_F(EntryListTest, RuntimeClassAndImportCommand) {
     const CRuntimeClass* cls = CZEBkitDoc::GetThisClass();
     EXPECT_STREQ(cls->m_lpszClassName, "CZEBkitDoc");
     EXPECT_TRUE(cls->IsDerivedFrom(CDocument::GetThisClass()));
@@ -48,7 +49,7 @@ struct MoveCase {
     const char* order;
 };
 
-class MoveBitmapTest : public DocumentTest, public ::testing::WithParamInterface<MoveCase> {};
+class MoveBitmapTest : public EntryListTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(MoveBitmapTest, MovesOrRefusesWithoutChange) {
     const MoveCase& c = GetParam();
@@ -69,7 +70,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, MoveBitmapTest,
                                            MoveCase{2, 0, 1, TRUE, "BA"}, MoveCase{3, 1, 1, FALSE, ""},
                                            MoveCase{3, -1, 1, FALSE, ""}, MoveCase{3, 3, 0, FALSE, ""},
                                            MoveCase{3, 0, 3, FALSE, ""}, MoveCase{3, 0, -1, FALSE, ""},
-                                           MoveCase{0, 0, 0, FALSE, ""}));
+                                           MoveCase{0, 0, 0, FALSE, ""}),
+                         [](const auto& info) {
+                             const MoveCase& c = info.param;
+                             return "From" + zebtest::IndexName(c.from) + "To" + zebtest::IndexName(c.to) + "Of" +
+                                    std::to_string(c.count);
+                         });
 
 struct RemoveCase {
     int index;
@@ -77,7 +83,7 @@ struct RemoveCase {
     const char* order;  // after a successful removal or detach
 };
 
-class RemoveBitmapTest : public DocumentTest, public ::testing::WithParamInterface<RemoveCase> {};
+class RemoveBitmapTest : public EntryListTest, public ::testing::WithParamInterface<RemoveCase> {};
 
 TEST_P(RemoveBitmapTest, RemoveDestroysTheEntryOnly) {
     const RemoveCase& c = GetParam();
@@ -115,9 +121,10 @@ TEST_P(RemoveBitmapTest, DetachHandsTheBitmapOut) {
 INSTANTIATE_TEST_SUITE_P(Cases, RemoveBitmapTest,
                          ::testing::Values(RemoveCase{0, true, "BCD"}, RemoveCase{2, true, "ABD"},
                                            RemoveCase{3, true, "ABC"}, RemoveCase{-1, false, ""},
-                                           RemoveCase{4, false, ""}));
+                                           RemoveCase{4, false, ""}),
+                         [](const auto& info) { return "At" + zebtest::IndexName(info.param.index); });
 
-TEST_F(DocumentTest, AddBitmapAppendsWithoutTouchingThePalette) {
+TEST_F(EntryListTest, AddBitmapAppendsWithoutTouchingThePalette) {
     Fill(2);
     EXPECT_EQ(doc.AddBitmap(zebtest::MakePatternEntry(3, 5)), TRUE);
     EXPECT_EQ(Order(), "ABC");
@@ -125,14 +132,14 @@ TEST_F(DocumentTest, AddBitmapAppendsWithoutTouchingThePalette) {
     EXPECT_EQ(doc.GetLibraryPalette(), nullptr);
 }
 
-TEST_F(DocumentTest, AddBitmapOfNothingAddsNothing) {
+TEST_F(EntryListTest, AddBitmapOfNothingAddsNothing) {
     Fill(2);
     EXPECT_EQ(doc.AddBitmap(gdi::HBITMAP()), FALSE);
     EXPECT_EQ(Order(), "AB");
     EXPECT_FALSE(doc.IsModified());
 }
 
-TEST_F(DocumentTest, DeleteContentsDestroysEveryEntryAndThePalette) {
+TEST_F(EntryListTest, DeleteContentsDestroysEveryEntryAndThePalette) {
     Fill(3);
     ASSERT_TRUE(doc.m_palette.CreateHalftonePalette(nullptr));
     ASSERT_NE(doc.GetLibraryPalette(), nullptr);
@@ -143,7 +150,7 @@ TEST_F(DocumentTest, DeleteContentsDestroysEveryEntryAndThePalette) {
     EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Palette), m_livePalettes);
 }
 
-TEST_F(DocumentTest, DestroyingAFullDocumentReleasesEverything) {
+TEST_F(EntryListTest, DestroyingAFullDocumentReleasesEverything) {
     {
         CZEBkitDoc other;
         for (int k = 0; k < 3; ++k) other.AddBitmap(zebtest::MakePatternEntry(2, 2));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/clipboard_bitmaps.h"
+#include "tests/support/case_name.h"
 
 using namespace zebtest;
 
@@ -32,7 +33,11 @@ TEST_P(TransferRoundTrip, BitmapComesBackExactly) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, TransferRoundTrip,
                          ::testing::Values(Shape{1, 1, 1}, Shape{17, 3, 1}, Shape{1, 1, 8}, Shape{7, 5, 8},
-                                           Shape{16, 2, 8}, Shape{3, 4, 32}, Shape{65535, 1, 8}));
+                                           Shape{16, 2, 8}, Shape{3, 4, 32}, Shape{65535, 1, 8}),
+                         [](const auto& info) {
+                             const Shape& s = info.param;
+                             return std::to_string(s.w) + "x" + std::to_string(s.h) + "_" + std::to_string(s.depth) + "bit";
+                         });
 
 TEST(Transfer, HeaderLayoutIsLittleEndian) {
     transfer::TransferBitmap b;
@@ -98,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Spoil{"row length too short", 20, 3}, Spoil{"row length too long", 20, 6},
                       Spoil{"width past 65535", 14, 1}, Spoil{"height past 65535", 18, 1},
                       Spoil{"tall, few bytes", 17, 0xFF},
-                      Spoil{"huge height, few bytes", 19, 0x7F}));
+                      Spoil{"huge height, few bytes", 19, 0x7F}),
+    [](const auto& info) { return zebtest::CaseName(info.param.what); });
 
 TEST(Transfer, EncodeRefusesWhatIsNoDeviceBitmap) {
     transfer::TransferBitmap b;
