@@ -13,33 +13,29 @@
 #include "library/ImportBitmap.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/graphics/Gdi.h"
+#include "tests/support/bmp_builder.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void Put16(Bytes& b, std::uint32_t v) {
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
+using zebtest::Bytes;
 
 // A side x side bitmap of the given depth (8 with 256 colours, RLE8 of short
 // runs, or 24), a diagonal pattern of indices or colours.
 Bytes MakeFile(int side, int bits, bool rle, int colourSeed) {
-    Bytes pixels;
+    zebtest::BmpSpec spec;
+    spec.width = side;
+    spec.height = side;
+    spec.bitCount = std::uint16_t(bits);
+    spec.compression = rle ? 1 : 0;
     const int stride = (side * bits / 8 + 3) & ~3;
     for (int y = 0; y < side; ++y) {
         if (rle) {
             for (int x = 0; x < side; x += 8) {
-                pixels.push_back(std::uint8_t(std::min(8, side - x)));
-                pixels.push_back(std::uint8_t(x / 8 + y));
+                spec.pixels.push_back(std::uint8_t(std::min(8, side - x)));
+                spec.pixels.push_back(std::uint8_t(x / 8 + y));
             }
-            pixels.push_back(0);
-            pixels.push_back(y + 1 == side ? 1 : 0);
+            spec.pixels.push_back(0);
+            spec.pixels.push_back(y + 1 == side ? 1 : 0);
             continue;
         }
         Bytes row(std::size_t(stride), 0);
@@ -52,30 +48,12 @@ Bytes MakeFile(int side, int bits, bool rle, int colourSeed) {
                 row[std::size_t(x) * 3 + 2] = std::uint8_t(x + y);
             }
         }
-        pixels.insert(pixels.end(), row.begin(), row.end());
+        spec.pixels.insert(spec.pixels.end(), row.begin(), row.end());
     }
-    const std::uint32_t colours = bits == 8 ? 256 : 0;
-    const std::uint32_t offset = 54 + 4 * colours;
-    Bytes file{'B', 'M'};
-    Put32(file, offset + std::uint32_t(pixels.size()));
-    Put32(file, 0);
-    Put32(file, offset);
-    Put32(file, 40);
-    Put32(file, std::uint32_t(side));
-    Put32(file, std::uint32_t(side));
-    Put16(file, 1);
-    Put16(file, std::uint16_t(bits));
-    Put32(file, rle ? 1 : 0);
-    Put32(file, std::uint32_t(pixels.size()));
-    for (int i = 0; i < 4; ++i) Put32(file, 0);
-    for (std::uint32_t k = 0; k < colours; ++k) {
-        file.push_back(std::uint8_t(k * 7 + colourSeed));
-        file.push_back(std::uint8_t(k * 13 + colourSeed));
-        file.push_back(std::uint8_t(255 - k));
-        file.push_back(0);
-    }
-    file.insert(file.end(), pixels.begin(), pixels.end());
-    return file;
+    if (bits == 8)
+        for (int k = 0; k < 256; ++k)
+            spec.colours.push_back({std::uint8_t(255 - k), std::uint8_t(k * 13 + colourSeed), std::uint8_t(k * 7 + colourSeed)});
+    return zebtest::BuildBmp(spec);
 }
 
 void BM_Decode(benchmark::State& state, int bits, bool rle) {
@@ -88,8 +66,7 @@ BENCHMARK_CAPTURE(BM_Decode, true_colour, 24, false)->Arg(4096)->Unit(benchmark:
 
 std::string WriteTemp(const std::string& name, const Bytes& bytes) {
     const std::string path = (std::filesystem::temp_directory_path() / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    zebtest::WriteFile(path, bytes);
     return path;
 }
 

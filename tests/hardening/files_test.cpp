@@ -126,7 +126,7 @@ TEST_F(FilesTest, ZebtoolRefusesFifosAndDevices) {
                                            "thumbnail " + q + " " + Quoted("t.png") + " 64",
                                            "pack " + Quoted("p.zeb") + " " + q}) {
             SCOPED_TRACE(command);
-            const ToolRun run = Zebtool("--help >/dev/null; timeout 5 '" ZEB_BINARY_DIR "/tools/zebtool' " + command);
+            const ProgramRun run = Zebtool("--help >/dev/null; timeout 5 '" ZEB_BINARY_DIR "/tools/zebtool' " + command);
             EXPECT_EQ(run.status, 1);
             EXPECT_NE(run.err.find(denied), std::string::npos) << run.err;
         }
@@ -141,7 +141,7 @@ TEST_F(FilesTest, LongestNameSaves) {
     for (std::size_t length : {248u, 255u}) {
         SCOPED_TRACE(length);
         const std::string name = std::string(length - 4, 'n') + ".zeb";
-        const ToolRun run = Zebtool("copy " + Quoted("a.zeb") + " " + Quoted(name));
+        const ProgramRun run = Zebtool("copy " + Quoted("a.zeb") + " " + Quoted(name));
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(zebtest::ReadFile(Path(name)), zebtest::ReadFile(Path("a.zeb")));
         EXPECT_EQ(Zebtool("copy " + Quoted("a.zeb") + " " + Quoted(name)).status, 0);  // replacing it

@@ -27,6 +27,7 @@
 #include "platform/qt/QtWindows.h"
 #include "tests/support/private_runtime.h"
 #include "tests/support/strip_view.h"
+#include "tests/support/temp_folder.h"
 
 namespace zebtest {
 
@@ -163,8 +164,7 @@ public:
 private:
     Editor() {
         // A private home: nothing the editor writes reaches the user's own.
-        std::string pattern = (std::filesystem::temp_directory_path() / "zebedit-XXXXXX").string();
-        m_folder = ::mkdtemp(pattern.data());
+        m_folder = MakeTempFolder("zebedit");
         setenv("HOME", m_folder.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (m_folder / ".config").c_str(), 1);
         setenv("XDG_DATA_HOME", (m_folder / ".local/share").c_str(), 1);

@@ -18,6 +18,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/graphics/Gdi.h"
 #include "tests/support/files.h"
+#include "tests/support/library_file_builder.h"
 #include "tests/support/temp_folder.h"
 
 namespace zebtest {
@@ -57,38 +58,6 @@ inline gdi::SIZE SizeOf(gdi::HBITMAP bitmap) {
     gdi::GetObject(bitmap, sizeof bm, &bm);
     return {bm.bmWidth, bm.bmHeight};
 }
-
-// A library file put together field by field.
-struct FileBuilder {
-    Bytes bytes;
-    FileBuilder& Raw(const Bytes& b) { bytes.insert(bytes.end(), b.begin(), b.end()); return *this; }
-    FileBuilder& Text(const std::string& s) { bytes.insert(bytes.end(), s.begin(), s.end()); return *this; }
-    FileBuilder& Word(unsigned v) { bytes.push_back(std::uint8_t(v)); bytes.push_back(std::uint8_t(v >> 8)); return *this; }
-    // "ZEB" and 768 palette bytes, all below 64. Grey: colour k is grey level
-    // k & 63, so every colour sits at four indices. Distinct: 256 different colours.
-    enum class Palette { Grey, Distinct };
-    FileBuilder& Header(Palette palette = Palette::Grey) {
-        Text("ZEB");
-        for (int k = 0; k < 256; ++k) {
-            if (palette == Palette::Grey) {
-                for (int c = 0; c < 3; ++c) bytes.push_back(std::uint8_t(k & 63));
-            } else {
-                Raw({std::uint8_t(k & 63), std::uint8_t((k >> 6) * 21), std::uint8_t((k * 5) & 63)});
-            }
-        }
-        return *this;
-    }
-    // Columns of a W x H entry whose pixel (x, y) is (x * 7 + y * 13 + seed) & 0xFF.
-    static Bytes PatternColumns(unsigned width, unsigned height, int seed = 0) {
-        Bytes columns;
-        for (unsigned x = 0; x < width; ++x)
-            for (unsigned y = 0; y < height; ++y) columns.push_back(std::uint8_t(x * 7 + y * 13 + seed));
-        return columns;
-    }
-    FileBuilder& Entry(unsigned width, unsigned height, const Bytes& columns) {
-        return Text("zebLib100").Word(height).Word(width).Raw(columns);
-    }
-};
 
 // Serialize through an archive over memory.
 inline Bytes SaveToBytes(CZEBkitDoc& doc) {

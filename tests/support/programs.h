@@ -1,6 +1,5 @@
-// Helpers of the start-up tests: library files with entries of plain known
-// colours, private folders for HOME and the XDG folders, and runs of the built
-// zebkit and zebtool programs.
+// Runs of the built zebkit and zebtool programs: private folders for HOME and
+// the XDG folders, and the command lines with their output collected.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,49 +15,10 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/library_file_builder.h"
 #include "tests/support/temp_folder.h"
 
 namespace zebtest {
-
-// Palette colours of the test libraries (6-bit components as the file holds
-// them): 1 red, 2 green, 3 blue, 4 yellow; every other index mid grey.
-struct Rgb6 {
-    std::uint8_t r, g, b;
-};
-inline Rgb6 PaletteColour(int index) {
-    switch (index) {
-    case 0: return {0, 0, 0};
-    case 1: return {63, 0, 0};
-    case 2: return {0, 63, 0};
-    case 3: return {0, 0, 63};
-    case 4: return {63, 63, 0};
-    default: return {32, 32, 32};
-    }
-}
-
-struct EntrySpec {
-    int width, height;
-    std::uint8_t fill;  // palette index of every pixel
-};
-
-// A library file: "ZEB", the palette, the entry count, each entry's tag,
-// height, width and pixels column by column.
-inline Bytes LibraryBytes(const std::vector<EntrySpec>& entries) {
-    Bytes b{'Z', 'E', 'B'};
-    for (int k = 0; k < 256; ++k) {
-        const Rgb6 c = PaletteColour(k);
-        b.insert(b.end(), {c.r, c.g, c.b});
-    }
-    auto word = [&](unsigned v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
-    word(unsigned(entries.size()));
-    for (const EntrySpec& e : entries) {
-        for (char c : std::string("zebLib100")) b.push_back(std::uint8_t(c));
-        word(unsigned(e.height));
-        word(unsigned(e.width));
-        b.insert(b.end(), std::size_t(e.width) * std::size_t(e.height), e.fill);
-    }
-    return b;
-}
 
 inline std::string Quote(const std::string& s) {
     std::string q = "'";

@@ -1,28 +1,21 @@
 // Runs the built zebtool on real files in the test's folder.
 #pragma once
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <string>
 
 #include "tests/support/library_test.h"
+#include "tests/support/programs.h"
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
+namespace zebtest {
 
-class ZebtoolFixture : public zebtest::LibraryTest {
+class ZebtoolFixture : public LibraryTest {
 protected:
-    ToolRun Zebtool(const std::string& arguments) {
-        const std::string command = std::string("'") + ZEB_BINARY_DIR "/tools/zebtool' " + arguments + " >'" +
-                                    Path("stdout").string() + "' 2>'" + Path("stderr").string() + "'";
-        const int raw = std::system(command.c_str());
-        const zebtest::Bytes out = zebtest::ReadFile(Path("stdout")), err = zebtest::ReadFile(Path("stderr"));
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(out.begin(), out.end()),
-                std::string(err.begin(), err.end())};
+    // zebtool with the given arguments (a shell command line), its output collected.
+    ProgramRun Zebtool(const std::string& arguments) {
+        return RunCommand(Quote(ZebtoolPath()) + " " + arguments, m_dir);
     }
     // A file of the test's folder, quoted for the command line.
-    std::string Quoted(const std::string& name) { return "'" + Path(name).string() + "'"; }
+    std::string Quoted(const std::string& name) { return Quote(Path(name).string()); }
 };
+
+}  // namespace zebtest

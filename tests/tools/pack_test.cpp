@@ -4,6 +4,9 @@
 #include "tests/support/bmp_builder.h"
 #include "tests/support/zebtool_run.h"
 
+using zebtest::ProgramRun;
+using zebtest::ZebtoolFixture;
+
 namespace {
 
 using zebtest::BmpSpec;
@@ -44,7 +47,7 @@ Bytes Picture(int width, int height, int n, int seed) {
 TEST_F(PackTest, PacksFilesInOrderWithThePaletteOfTheFirst) {
     Write("a.bmp", Picture(5, 3, 16, 0));
     Write("b.bmp", Picture(2, 7, 12, 5));
-    ToolRun run = Zebtool("pack " + Quoted("lib.zeb") + " " + Quoted("a.bmp") + " " + Quoted("b.bmp"));
+    ProgramRun run = Zebtool("pack " + Quoted("lib.zeb") + " " + Quoted("a.bmp") + " " + Quoted("b.bmp"));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, Path("a.bmp").string() + ": entry 0, 5 x 3\n" + Path("b.bmp").string() +
                            ": entry 1, 2 x 7\n" + Path("lib.zeb").string() + ": 2 entries\n");
@@ -78,7 +81,7 @@ TEST_F(PackTest, AnyFailingInputWritesNothing) {
             ASSERT_EQ(Zebtool("pack " + Quoted(target) + " " + Quoted("a.bmp")).status, 0);
         }
         const Bytes before = existing ? zebtest::ReadFile(Path(target)) : Bytes{};
-        ToolRun run = Zebtool("pack " + Quoted(target) + " " + Quoted("cut.bmp") + " " + Quoted("missing.bmp") + " " +
+        ProgramRun run = Zebtool("pack " + Quoted(target) + " " + Quoted("cut.bmp") + " " + Quoted("missing.bmp") + " " +
                               Quoted("a.bmp"));
         EXPECT_NE(run.status, 0);
         EXPECT_EQ(run.err, "zebtool: " + Path("cut.bmp").string() + ": " + Path("cut.bmp").string() +
@@ -105,7 +108,7 @@ TEST_F(PackTest, PackUnpackPackGivesTheSameLibrary) {
     Write("c.bmp", BuildBmp(trueColour));
     ASSERT_EQ(Zebtool("pack " + Quoted("one.zeb") + " " + Quoted("a.bmp") + " " + Quoted("b.bmp") + " " + Quoted("c.bmp")).status, 0);
 
-    ToolRun unpack = Zebtool("unpack " + Quoted("one.zeb") + " " + Quoted("out"));
+    ProgramRun unpack = Zebtool("unpack " + Quoted("one.zeb") + " " + Quoted("out"));
     ASSERT_EQ(unpack.status, 0) << unpack.err;
     EXPECT_EQ(unpack.out, Path("out/0000.bmp").string() + "\n" + Path("out/0001.bmp").string() + "\n" +
                               Path("out/0002.bmp").string() + "\n");
@@ -129,7 +132,7 @@ TEST_F(PackTest, PackUnpackPackGivesTheSameLibrary) {
 TEST_F(PackTest, UsageAndUnreadableLibrary) {
     EXPECT_EQ(Zebtool("pack " + Quoted("lib.zeb")).status, 2);
     EXPECT_EQ(Zebtool("unpack " + Quoted("lib.zeb")).status, 2);
-    ToolRun missing = Zebtool("unpack " + Quoted("missing.zeb") + " " + Quoted("out"));
+    ProgramRun missing = Zebtool("unpack " + Quoted("missing.zeb") + " " + Quoted("out"));
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, Path("missing.zeb").string() + " was not found.\n");
     EXPECT_FALSE(std::filesystem::exists(Path("out")));

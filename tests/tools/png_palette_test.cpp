@@ -6,6 +6,9 @@
 #include "tests/support/zebtool_run.h"
 #include "tests/support/private_fixture.h"
 
+using zebtest::ProgramRun;
+using zebtest::ZebtoolFixture;
+
 namespace {
 
 using zebtest::Bytes;
@@ -31,9 +34,9 @@ Bytes TinyPaletteLibrary() {
 TEST_F(PngToolTest, PackUnpackAsPngAndPackAgainIsByteIdentical) {
     const std::string sources = Fixture("pil-p4-9.png") + " " + Fixture("im-rgb16-33.png") + " " +
                                 Fixture("pil-rgba-1.png") + " " + Fixture("im-rgb-interlaced-7.png");
-    ToolRun pack = Zebtool("pack " + Quoted("first.zeb") + " " + sources);
+    ProgramRun pack = Zebtool("pack " + Quoted("first.zeb") + " " + sources);
     ASSERT_EQ(pack.status, 0) << pack.err;
-    ToolRun unpack = Zebtool("unpack --png " + Quoted("first.zeb") + " " + Quoted("out"));
+    ProgramRun unpack = Zebtool("unpack --png " + Quoted("first.zeb") + " " + Quoted("out"));
     ASSERT_EQ(unpack.status, 0) << unpack.err;
     EXPECT_EQ(unpack.out, Path("out/0000.png").string() + "\n" + Path("out/0001.png").string() + "\n" +
                               Path("out/0002.png").string() + "\n" + Path("out/0003.png").string() + "\n");
@@ -44,7 +47,7 @@ TEST_F(PngToolTest, PackUnpackAsPngAndPackAgainIsByteIdentical) {
     EXPECT_EQ(decoded.width, 33u);
     EXPECT_EQ(decoded.palette.size(), 256u * 3);
 
-    ToolRun again = Zebtool("pack " + Quoted("second.zeb") + " " + Quoted("out/0000.png") + " " + Quoted("out/0001.png") +
+    ProgramRun again = Zebtool("pack " + Quoted("second.zeb") + " " + Quoted("out/0000.png") + " " + Quoted("out/0001.png") +
                             " " + Quoted("out/0002.png") + " " + Quoted("out/0003.png"));
     ASSERT_EQ(again.status, 0) << again.err;
     const Bytes a = zebtest::ReadFile(Path("first.zeb")), b = zebtest::ReadFile(Path("second.zeb"));
@@ -59,7 +62,7 @@ TEST_F(PngToolTest, UnpackOfALibraryFileKeepsIndicesThatRepeatAColour) {
     zebtest::WriteFile(Path("lib.zeb"), b.bytes);
     ASSERT_EQ(Zebtool("copy " + Quoted("lib.zeb") + " " + Quoted("saved.zeb")).status, 0);
     ASSERT_EQ(Zebtool("unpack --png " + Quoted("saved.zeb") + " " + Quoted("out")).status, 0);
-    ToolRun pack = Zebtool("pack " + Quoted("again.zeb") + " " + Quoted("out/0000.png") + " " + Quoted("out/0001.png"));
+    ProgramRun pack = Zebtool("pack " + Quoted("again.zeb") + " " + Quoted("out/0000.png") + " " + Quoted("out/0001.png"));
     ASSERT_EQ(pack.status, 0) << pack.err;
     EXPECT_TRUE(zebtest::ReadFile(Path("saved.zeb")) == zebtest::ReadFile(Path("again.zeb")));
 }
@@ -81,7 +84,7 @@ TEST_F(PngToolTest, PaletteFormatsByteForByte) {
         {"", gpl}, {" --format gpl", gpl}, {" --format pal", pal}, {" --format hex", hex}};
     for (const auto& [option, want] : cases) {
         SCOPED_TRACE(option);
-        ToolRun run = Zebtool("palette " + Quoted("tiny.zeb") + option);
+        ProgramRun run = Zebtool("palette " + Quoted("tiny.zeb") + option);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, want);
         EXPECT_EQ(run.err, "");
@@ -93,7 +96,7 @@ TEST_F(PngToolTest, PaletteUsageAndUnreadableLibrary) {
     EXPECT_EQ(Zebtool("palette").status, 2);
     EXPECT_EQ(Zebtool("palette " + Quoted("tiny.zeb") + " --format png").status, 2);
     EXPECT_EQ(Zebtool("palette " + Quoted("tiny.zeb") + " --format").status, 2);
-    ToolRun missing = Zebtool("palette " + Quoted("missing.zeb"));
+    ProgramRun missing = Zebtool("palette " + Quoted("missing.zeb"));
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_NE(missing.err.find("missing.zeb"), std::string::npos) << missing.err;

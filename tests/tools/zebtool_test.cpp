@@ -1,6 +1,9 @@
 // zebtool, run as the built program on real files.
 #include "tests/support/zebtool_run.h"
 
+using zebtest::ProgramRun;
+using zebtest::ZebtoolFixture;
+
 namespace {
 
 using zebtest::Bytes;
@@ -9,18 +12,18 @@ using zebtest::FileBuilder;
 class ZebtoolTest : public ZebtoolFixture {};
 
 TEST_F(ZebtoolTest, HelpVersionAndBadUsage) {
-    ToolRun help = Zebtool("--help");
+    ProgramRun help = Zebtool("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* command : {"info FILE", "copy IN OUT", "pack", "unpack"})
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
-    ToolRun version = Zebtool("--version");
+    ProgramRun version = Zebtool("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("zebtool ", 0), 0u) << version.out;
 
     struct Case { const char* arguments; const char* error; };
     for (const Case& c : {Case{"", "usage: zebtool"}, Case{"frobnicate", "unknown command 'frobnicate'"},
                           Case{"info", "usage: zebtool info FILE"}, Case{"copy a", "usage: zebtool copy IN OUT"}}) {
-        ToolRun run = Zebtool(c.arguments);
+        ProgramRun run = Zebtool(c.arguments);
         EXPECT_EQ(run.status, 2) << c.arguments;
         EXPECT_NE(run.err.find(c.error), std::string::npos) << c.arguments << ": " << run.err;
     }
@@ -31,7 +34,7 @@ TEST_F(ZebtoolTest, InfoListsEntriesAndFirstColours) {
                      .Entry(4, 2, FileBuilder::PatternColumns(4, 2))
                      .Entry(1, 5, FileBuilder::PatternColumns(1, 5)).bytes;
     zebtest::WriteFile(Path("two.zeb"), file);
-    ToolRun run = Zebtool("info " + Quoted("two.zeb"));
+    ProgramRun run = Zebtool("info " + Quoted("two.zeb"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               "entries: 2\n0: 4x2\n1: 1x5\n"
@@ -41,19 +44,19 @@ TEST_F(ZebtoolTest, InfoListsEntriesAndFirstColours) {
 
 TEST_F(ZebtoolTest, InfoOnEmptyFile) {
     zebtest::WriteFile(Path("empty.zeb"), {});
-    ToolRun run = Zebtool("info " + Quoted("empty.zeb"));
+    ProgramRun run = Zebtool("info " + Quoted("empty.zeb"));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "entries: 0\npalette: none\n");
 }
 
 TEST_F(ZebtoolTest, FailuresUseTheEditorsMessages) {
     zebtest::WriteFile(Path("cut.zeb"), FileBuilder().Header().Word(1).Entry(4, 4, {1, 2, 3}).bytes);
-    ToolRun cut = Zebtool("info " + Quoted("cut.zeb"));
+    ProgramRun cut = Zebtool("info " + Quoted("cut.zeb"));
     EXPECT_EQ(cut.status, 1);
     EXPECT_EQ(cut.err, "Unexpected file format.\n");
     EXPECT_EQ(cut.out, "");
 
-    ToolRun missing = Zebtool("copy " + Quoted("missing.zeb") + " " + Quoted("out.zeb"));
+    ProgramRun missing = Zebtool("copy " + Quoted("missing.zeb") + " " + Quoted("out.zeb"));
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, Path("missing.zeb").string() + " was not found.\n");
     EXPECT_FALSE(std::filesystem::exists(Path("out.zeb")));
@@ -65,7 +68,7 @@ TEST_F(ZebtoolTest, CopyWritesTheSameBytes) {
                      .Entry(256, 256, FileBuilder::PatternColumns(256, 256, 1))
                      .Entry(1, 1, {200}).bytes;
     zebtest::WriteFile(Path("in.zeb"), file);
-    ToolRun run = Zebtool("copy " + Quoted("in.zeb") + " " + Quoted("out.zeb"));
+    ProgramRun run = Zebtool("copy " + Quoted("in.zeb") + " " + Quoted("out.zeb"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(zebtest::ReadFile(Path("out.zeb")), file);
 }
