@@ -166,8 +166,7 @@ TEST(PngHostile, EachIsRefusedUnderAnAddressSpaceLimit) {
 // or refused: no crash, no other exception.
 TEST(PngHostile, EveryCutAndEveryFlippedByteIsReadOrRefused) {
     const auto path = std::filesystem::path(ZEB_SOURCE_DIR) / "tests/fixtures/png/im-rgba16-interlaced-9.png";
-    std::ifstream in(path, std::ios::binary);
-    const Bytes file{std::istreambuf_iterator<char>(in), {}};
+    const Bytes file = zebtest::ReadFile(path);
     ASSERT_GT(file.size(), 100u);
     for (std::size_t length = 0; length < file.size(); ++length)
         EXPECT_THROW(png::DecodePng(std::span(file).first(length)), png::PngFormatError) << length;

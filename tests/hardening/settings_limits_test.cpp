@@ -10,6 +10,7 @@
 
 #include "platform/desktop/ProfileStore.h"
 #include "platform/desktop/RecentFileList.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TEST(SettingsLimits, LargestFileKeepsEveryValue) {
     for (; text.size() + 64 < ProfileStore::kMaxFileSize; ++count) text += "Value" + std::to_string(count) + "=" + std::to_string(count) + "\n";
     text += "[Recent File List]\nFile1=/home/me/a.zeb\n";
     ASSERT_LE(text.size(), ProfileStore::kMaxFileSize);
-    { std::ofstream(path, std::ios::binary) << text; }
+    zebtest::WriteText(path, text);
 
     const ProfileStore store(path);
     std::filesystem::remove(path);

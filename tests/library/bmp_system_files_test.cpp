@@ -8,15 +8,11 @@
 #include <iterator>
 
 #include "library/BmpReader.h"
+#include "tests/support/files.h"
 
 namespace {
 
 const std::filesystem::path kImages = "/usr/libexec/installed-tests/gdk-pixbuf";
-
-std::vector<std::uint8_t> Load(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 }  // namespace
 
@@ -27,7 +23,7 @@ TEST(BmpSystemFiles, EveryFileDecodesOrIsRefusedCleanly) {
         if (item.path().extension() != ".bmp") continue;
         SCOPED_TRACE(item.path().string());
         ++files;
-        const auto bytes = Load(item.path());
+        const auto bytes = zebtest::ReadFile(item.path());
         const bool mustFail = item.path().string().find("/fail/") != std::string::npos ||
                               item.path().filename().string().starts_with("cve-");
         try {
@@ -45,7 +41,7 @@ TEST(BmpSystemFiles, EveryFileDecodesOrIsRefusedCleanly) {
 TEST(BmpSystemFiles, BitFieldFileMatchesItsReference) {
     const auto path = kImages / "test-images/reftests/mandatory-bitmasks.bmp";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "gdk-pixbuf-tests is not installed";
-    const auto bytes = Load(path);
+    const auto bytes = zebtest::ReadFile(path);
     const auto d = bmp::DecodeBmp(bytes);
     ASSERT_TRUE(d.trueColour);
     EXPECT_EQ(d.width, 350);
@@ -63,7 +59,7 @@ TEST(BmpSystemFiles, BitFieldFileMatchesItsReference) {
 TEST(BmpSystemFiles, TrueColourFileDecodes) {
     const auto path = kImages / "test-images/randomly-modified/valid.1.bmp";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "gdk-pixbuf-tests is not installed";
-    const auto bytes = Load(path);
+    const auto bytes = zebtest::ReadFile(path);
     const auto d = bmp::DecodeBmp(bytes);
     EXPECT_EQ(d.width, 48);
     EXPECT_EQ(d.height, 48);

@@ -12,6 +12,7 @@
 #include "platform/desktop/PngReader.h"
 #include "tests/support/library_test.h"
 #include "tests/support/private_fixture.h"
+#include "tests/support/files.h"
 
 using zebtest::PixelsOf;
 using zebtest::SizeOf;
@@ -69,11 +70,6 @@ std::filesystem::path Fixture(const Kind& kind, int width) {
                                    (std::string(kind.name) + "-" + std::to_string(width) + ".png"));
 }
 
-std::vector<std::uint8_t> Load(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::vector<gdi::PALETTEENTRY> EntriesOf(gdi::CPalette* palette) {
     std::vector<gdi::PALETTEENTRY> entries(std::size_t(palette->GetEntryCount()));
     gdi::GetPaletteEntries(*palette, 0, gdi::UINT(entries.size()), entries.data());
@@ -104,7 +100,7 @@ TEST(PngImport, EveryKindAndWidthImportsWithTheColoursItShows) {
         for (int width : kWidths) {
             const auto path = Fixture(kind, width);
             SCOPED_TRACE(path.string());
-            const auto bytes = Load(path);
+            const auto bytes = zebtest::ReadFile(path);
             ASSERT_GT(bytes.size(), 28u);
             EXPECT_EQ(bytes[24], kind.depth);
             EXPECT_EQ(bytes[25], kind.colourType);

@@ -8,6 +8,7 @@
 
 #include "platform/desktop/PngWriter.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ Bytes FromHex(const std::string& hex) {
 Bytes PillowPixels(const Bytes& png, const std::string& expectedMode) {
     zebtest::TempFolder folder;
     const std::string path = (folder.path() / "image.png").string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    zebtest::WriteFile(path, png);
     const std::string command = "/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
                                 "im.load(); print(im.mode); print(im.tobytes().hex())' " + path + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
