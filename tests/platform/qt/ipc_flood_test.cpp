@@ -21,6 +21,7 @@
 
 #include "platform/qt/IpcService.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/private_runtime.h"
 
 namespace fs = std::filesystem;
 

@@ -19,6 +19,7 @@
 
 #include "platform/qt/IpcService.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/private_runtime.h"
 
 namespace fs = std::filesystem;
 

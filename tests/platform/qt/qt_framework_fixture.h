@@ -21,6 +21,7 @@
 #include "platform/framework/WinApp.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtWindows.h"
+#include "tests/support/private_runtime.h"
 
 namespace zebtest {
 
