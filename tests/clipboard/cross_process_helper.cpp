@@ -1,4 +1,4 @@
-// The second editor process of the cross-process tests (CrossProcess.h).
+// The second editor process of the cross-process tests (cross_process.h).
 #include "tests/clipboard/cross_process.h"
 
 #include <QApplication>
@@ -53,7 +53,7 @@ int Paste(const char* path) {
 
 }  // namespace
 
-int RunClipboardHelper(int argc, char** argv) {
+int zebtest::RunClipboardHelper(int argc, char** argv) {
     QApplication app(argc, argv);
     InstallQtClipboard();
     const std::string mode = argc > 2 ? argv[2] : "";

@@ -1,7 +1,7 @@
 // The clipboard test program. Run normally it is a GoogleTest program on
 // the platform its environment names (offscreen under ctest). Run with
 // --clipboard-helper it is a second editor process on the X server of
-// ZEB_X_DISPLAY, for the tests that cross processes (CrossProcess.h).
+// ZEB_X_DISPLAY, for the tests that cross processes (cross_process.h).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,7 +14,7 @@
 #include "platform/qt/QtClipboard.h"
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], kHelperFlag) == 0) return RunClipboardHelper(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], zebtest::kHelperFlag) == 0) return zebtest::RunClipboardHelper(argc, argv);
 
     // Settings and desktop files of the editor go to a folder of this run.
     QTemporaryDir home;

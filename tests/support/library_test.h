@@ -1,6 +1,6 @@
-// Shared helpers of the library tests: entries made from pixel rows, library
-// files built byte by byte, loading and saving through an archive in memory
-// or through the document's own sequences on real files.
+// The library tests' fixture and helpers: entries made from pixel rows, their
+// pixels read back, loading and saving through an archive in memory, and a
+// fresh display with a temporary folder and every message box recorded.
 #pragma once
 
 #include <gtest/gtest.h>

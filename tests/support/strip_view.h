@@ -1,6 +1,6 @@
-// Helpers of the editor's GUI tests: library entries of known size and
-// colour, a strip view on a window whose invalidations are counted, and
-// reading the pixels a view paints.
+// The strip view without a window system: library entries of known size and
+// colour, a view on a window whose invalidations are counted, and reading the
+// pixels a view paints.
 #pragma once
 
 #include <gtest/gtest.h>
