@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -86,9 +85,6 @@ int RunPack(int argc, char** argv) {
                         int(info.bmHeight));
         } catch (const CException& e) {
             Failed(in, e.GetErrorMessage());
-            ++failures;
-        } catch (const std::bad_alloc&) {
-            Failed(in, CMemoryException().GetErrorMessage());
             ++failures;
         }
     }

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,12 +60,9 @@ namespace {
 template <class Failed, class Work>
 bool Guarded(Failed failed, Work work) {
     try {
-        work();
+        WithMemoryException(work);
         return true;
     } catch (const CException& e) {
-        failed(&e);
-    } catch (const std::bad_alloc&) {
-        CMemoryException e;
         failed(&e);
     } catch (const std::exception&) {
         failed(nullptr);
