@@ -51,6 +51,30 @@ protected:
         EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::DC), m_liveDCs);
     }
 
+    // Runs operation with its first allocation failing, then its second, and
+    // so on until it runs through, each time after prepare and before check
+    // (given what operation answered).
+    template <class Prepare, class Operation, class Check>
+    void FailEachAllocation(Prepare prepare, Operation operation, Check check) {
+        for (std::size_t n = 0;; ++n) {
+            ASSERT_LT(n, kMaxAllocations);
+            SCOPED_TRACE(::testing::Message() << "allocation " << n << " fails");
+            prepare();
+            BOOL result = FALSE;
+            bool failed = true;
+            try {
+                heap::FailOnce failure(n);
+                result = operation();
+                failed = failure.Failed();
+            } catch (const std::bad_alloc&) {
+                ADD_FAILURE() << "std::bad_alloc got through";
+            }
+            check(result);
+            ExpectReleased();
+            if (!failed || HasFailure()) return;
+        }
+    }
+
     CZEBkitDoc m_doc;
     Bytes m_file;
     std::string m_path;
@@ -62,32 +86,18 @@ TEST_F(AllocationFailureTest, LoadGoesThroughOrLeavesAnEmptyLibrary) {
     ASSERT_TRUE(m_doc.OnOpenDocument(m_path));
     const std::vector<Bytes> loaded = Entries();
     m_doc.DeleteContents();
-    std::size_t n = 0;
-    for (bool failed = true; failed && n < kMaxAllocations; ++n) {
-        SCOPED_TRACE(::testing::Message() << "allocation " << n << " fails");
-        m_messages.clear();
-        BOOL opened = FALSE;
-        try {
-            heap::FailOnce failure(n);
-            opened = m_doc.OnOpenDocument(m_path);
-            failed = failure.Failed();
-        } catch (const std::bad_alloc&) {
-            ADD_FAILURE() << "std::bad_alloc left the open sequence";
-        }
-        if (opened) {
-            EXPECT_TRUE(m_messages.empty());
-            EXPECT_EQ(Entries(), loaded);
-            EXPECT_FALSE(m_doc.IsModified());
-        } else {
-            EXPECT_EQ(m_messages, kOutOfMemory);
-            EXPECT_EQ(m_doc.m_bitmaps.GetSize(), 0);
-            EXPECT_EQ(m_doc.GetLibraryPalette(), nullptr);
-        }
-        ExpectReleased();
-        m_doc.DeleteContents();
-        if (HasFailure()) break;
-    }
-    EXPECT_LT(n, kMaxAllocations);
+    FailEachAllocation([&] { m_messages.clear(); }, [&] { return m_doc.OnOpenDocument(m_path); },
+                       [&](BOOL opened) {
+                           if (opened) {
+                               EXPECT_TRUE(m_messages.empty());
+                               EXPECT_EQ(Entries(), loaded);
+                               EXPECT_FALSE(m_doc.IsModified());
+                           } else {
+                               EXPECT_EQ(m_messages, kOutOfMemory);
+                               EXPECT_EQ(m_doc.m_bitmaps.GetSize(), 0);
+                               EXPECT_EQ(m_doc.GetLibraryPalette(), nullptr);
+                           }
+                       });
 }
 
 TEST_F(AllocationFailureTest, SaveGoesThroughOrKeepsTheOldFile) {
@@ -98,20 +108,12 @@ TEST_F(AllocationFailureTest, SaveGoesThroughOrKeepsTheOldFile) {
     const Bytes expected = libtest::ReadFile(saved);
     std::filesystem::remove(saved);
     ASSERT_EQ(expected.size(), m_file.size() + 13 + 7 * 3);
-    std::size_t n = 0;
-    for (bool failed = true; failed && n < kMaxAllocations; ++n) {
-        SCOPED_TRACE(::testing::Message() << "allocation " << n << " fails");
+    auto prepare = [&] {
         m_messages.clear();
         libtest::WriteFile(m_path, m_file);
         m_doc.SetModifiedFlag(TRUE);
-        BOOL written = FALSE;
-        try {
-            heap::FailOnce failure(n);
-            written = m_doc.OnSaveDocument(m_path);
-            failed = failure.Failed();
-        } catch (const std::bad_alloc&) {
-            ADD_FAILURE() << "std::bad_alloc left the save sequence";
-        }
+    };
+    FailEachAllocation(prepare, [&] { return m_doc.OnSaveDocument(m_path); }, [&](BOOL written) {
         if (written) {
             EXPECT_TRUE(m_messages.empty());
             EXPECT_EQ(libtest::ReadFile(m_path), expected);
@@ -123,10 +125,7 @@ TEST_F(AllocationFailureTest, SaveGoesThroughOrKeepsTheOldFile) {
         }
         EXPECT_EQ(m_doc.m_bitmaps.GetSize(), 3);
         EXPECT_TRUE(OnlyTheFile());
-        ExpectReleased();
-        if (HasFailure()) break;
-    }
-    EXPECT_LT(n, kMaxAllocations);
+    });
 }
 
 // The import as the command and a drop run it: the failure is shown in one
@@ -149,18 +148,12 @@ TEST_F(AllocationFailureTest, ImportGoesThroughOrAddsNothing) {
     ASSERT_TRUE(ImportBitmapFileReported(m_doc, bmp));
     ASSERT_TRUE(boxes.empty());
     const std::vector<Bytes> after = Entries();
-    std::size_t n = 0;
-    for (bool failed = true; failed && n < kMaxAllocations; ++n) {
-        SCOPED_TRACE(::testing::Message() << "allocation " << n << " fails");
+    auto prepare = [&] {
         ASSERT_TRUE(m_doc.OnOpenDocument(m_path));
         boxes.clear();
-        try {
-            heap::FailOnce failure(n);
-            EXPECT_TRUE(ImportBitmapFileReported(m_doc, bmp));
-            failed = failure.Failed();
-        } catch (const std::bad_alloc&) {
-            ADD_FAILURE() << "std::bad_alloc left the import";
-        }
+    };
+    FailEachAllocation(prepare, [&] { return BOOL(ImportBitmapFileReported(m_doc, bmp)); }, [&](BOOL imported) {
+        EXPECT_TRUE(imported);  // the next file of the same import would still go in
         if (boxes.empty()) {
             EXPECT_EQ(Entries(), after);
             EXPECT_TRUE(m_doc.IsModified());
@@ -174,10 +167,7 @@ TEST_F(AllocationFailureTest, ImportGoesThroughOrAddsNothing) {
             EXPECT_EQ(Entries(), before);
             EXPECT_FALSE(m_doc.IsModified());
         }
-        ExpectReleased();
-        if (HasFailure()) break;
-    }
-    EXPECT_LT(n, kMaxAllocations);
+    });
 }
 
 }  // namespace
