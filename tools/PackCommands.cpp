@@ -123,8 +123,8 @@ int RunUnpack(int argc, char** argv) {
             char name[32];
             std::snprintf(name, sizeof name, asPng ? "%04d.png" : "%04d.bmp", i);
             const std::string path = (dir / name).string();
-            try {
-                UnpackEntry(doc.m_bitmaps[i]->GetSafeHandle(), colours, path, asPng);
+            try {  // memory running out reads "Out of memory.", not the exception's name
+                WithMemoryException([&] { UnpackEntry(doc.m_bitmaps[i]->GetSafeHandle(), colours, path, asPng); });
                 std::printf("%s\n", path.c_str());
             } catch (const CException& e) {
                 Failed(path, e.GetErrorMessage());
