@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kFixtures = fs::path(ZEB_SOURCE_DIR) / "tests" / "library" / "fixtures" / "real_bmp";
+const fs::path kFixtures = fs::path(ZEB_SOURCE_DIR) / "tests" / "fixtures" / "real_bmp";
 
 struct Picture {
     int width = 0, height = 0;
