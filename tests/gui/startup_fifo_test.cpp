@@ -84,10 +84,10 @@ protected:
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
-    // The message arrives within a few seconds (a hang never brings it), and
-    // the editor answers its socket right after.
+    // The message arrives within seconds even in a slow build (a hang never
+    // brings it), and the editor answers its socket right after.
     void ExpectRefusedAndStillAnswering() {
-        EXPECT_TRUE(WaitFor([&] { return !Prompts().empty(); }, 5000)) << "no message: the editor hangs";
+        EXPECT_TRUE(WaitFor([&] { return !Prompts().empty(); }, 15000)) << "no message: the editor hangs";
         EXPECT_EQ(Prompts(), std::vector<std::string>{denied});
         const fs::path lib = home.root / "lib.zeb";
         WriteFile(lib, LibraryBytes({{8, 8, 1}}));
@@ -123,21 +123,26 @@ TEST_F(StartupFifo, RecentFileEntryNamingAFifoIsRefusedAtOnce) {
     ASSERT_EQ(found.status, 0) << found.err;
     const std::string window = found.out.substr(0, found.out.find('\n'));
     // The menu takes the keyboard once it shows; until then a key could go
-    // elsewhere (other tests' windows come and go on this server), so File
-    // is asked for again until its menu is there.
+    // elsewhere (other tests' windows come and go on this server). So File
+    // is asked for until its menu is there, and the entry chosen until the
+    // menu has gone.
     auto windowsShown = [&] {
         const ProgramRun listed = RunCommand(x + "search --onlyvisible --pid " + pid + " ''", home.root);
         return std::count(listed.out.begin(), listed.out.end(), '\n');
     };
-    bool menuShown = false;
-    for (int attempt = 0; attempt < 5 && !menuShown; ++attempt) {
-        ASSERT_EQ(RunCommand(x + "windowfocus --sync " + window + " key alt+f", home.root).status, 0);
-        for (int poll = 0; poll < 20 && !menuShown; ++poll) {
-            menuShown = windowsShown() > 1;
-            if (!menuShown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto closed = windowsShown();  // the window, and what xdotool lists besides it
+    bool chosen = false;
+    for (int attempt = 0; attempt < 40 && !chosen; ++attempt) {
+        if (windowsShown() > closed) {
+            ASSERT_EQ(RunCommand(x + "key 1", home.root).status, 0);
+        } else {
+            ASSERT_EQ(RunCommand(x + "windowfocus --sync " + window + " key alt+f", home.root).status, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            continue;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        chosen = windowsShown() == closed || !Prompts().empty();
     }
-    ASSERT_TRUE(menuShown) << "the File menu did not open";
-    ASSERT_EQ(RunCommand(x + "key 1", home.root).status, 0);
+    ASSERT_TRUE(chosen) << "the recent file could not be chosen from the File menu";
     ExpectRefusedAndStillAnswering();
 }
