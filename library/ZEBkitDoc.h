@@ -73,7 +73,7 @@ public:
 
     // Draws entry nIndex (a valid index) with its top-left corner at (x, y),
     // inverted against the background when selected; answers where the next
-    // entry goes: (x + width + 10, y).
+    // entry goes: (x + width + kStripSpacing, y).
     gdi::POINT DrawBitmap(gdi::CDC* dc, int nIndex, int x, int y, BOOL bSelected);
     // (sum of spacing + width, topMargin + largest height).
     gdi::SIZE GetLibraryExtent(int spacing, int topMargin);

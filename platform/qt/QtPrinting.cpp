@@ -19,7 +19,7 @@
 namespace {
 
 constexpr double kViewDpi = 96.0;  // one view pixel on paper
-constexpr int kGap = 10;           // view pixels between pieces and between rows, as on screen
+constexpr int kGap = 10;           // view pixels between pieces and between rows on the page
 // What one piece may take while it is drawn for the page.
 constexpr qint64 kMaxPieceBytes = qint64(256) << 20;
 
