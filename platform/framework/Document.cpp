@@ -196,7 +196,8 @@ BOOL CDocument::DoSave(const CString& path, BOOL replace) {
             request.defaultExtension = filterExt[0] == '.' ? filterExt.substr(1) : filterExt;
         }
         request.filters.emplace_back("All Files (*.*)", "*.*");
-        request.initialName = m_strTitle;
+        // A library with a file starts on that file, in its own folder.
+        request.initialName = m_strPathName.empty() ? m_strTitle : m_strPathName;
         request.hideReadOnly = true;
         FileDialogResult answer = AfxFileDialog(request);
         if (!answer.ok || answer.paths.empty()) return FALSE;

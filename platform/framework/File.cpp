@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -234,7 +235,9 @@ BOOL CReplacementFile::Create(const CString& target, const CString& path, CFileE
     };
     RemoveStaleTemporaries(m_dir);
 
-    int fd = ::open(m_dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // Tests take the path of file systems without unnamed files this way.
+    const bool unnamedAllowed = !std::getenv(kNamedOnlyVariable);
+    int fd = unnamedAllowed ? ::open(m_dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
     m_unnamed = fd >= 0;
     if (fd < 0) {
         // No unnamed files here (EOPNOTSUPP, EISDIR on old kernels...): a named one.

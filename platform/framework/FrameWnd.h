@@ -74,6 +74,8 @@ public:
     // A key press: runs the command of a matching accelerator (when enabled);
     // TRUE when the key was an accelerator, run or dropped.
     BOOL TranslateAccelerator(UINT vk, BYTE modifiers);
+    // The command of the accelerator for the key, or 0; nothing is run.
+    UINT FindAccelerator(UINT vk, BYTE modifiers) const;
     // The program is idle: status-bar indicators are refreshed.
     void OnIdle();
     // Asks the enabling handlers along the route.
