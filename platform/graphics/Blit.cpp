@@ -80,7 +80,17 @@ public:
     }
 
 private:
-    enum class Kind { Same, IndexToColour, MonoToColour, IndexToMono, MonoToIndex, ColourToMono, ColourToColour, ColourToIndex };
+    // Mono is 1 bit, Index 8 bits (slots of the colour table), Colour 32 bits.
+    enum class Kind {
+        Same,
+        IndexToColour,
+        MonoToColour,
+        IndexToMono,
+        MonoToIndex,
+        ColourToMono,
+        ColourToColour,
+        ColourToIndex,
+    };
     // 1 and 8 bits keep their values between equal depths; 32 to 32 only
     // comes here on a palette display, where true colours show as the table's.
     static Kind KindOf(int from, int to) {
