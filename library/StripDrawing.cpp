@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 namespace {
 
@@ -62,12 +63,18 @@ gdi::SIZE CZEBkitDoc::GetLibraryExtent(int spacing, int topMargin) {
 const StripLayout& CZEBkitDoc::GetStripLayout() {
     if (m_layoutMade && m_layoutChanges == m_listChanges && m_layout.GetCount() == m_bitmaps.GetSize())
         return m_layout;
+    m_layoutMade = false;
     m_layout.Clear();
-    m_layout.Reserve(m_bitmaps.GetSize());
-    for (auto k = decltype(m_bitmaps.GetSize()){0}; k < m_bitmaps.GetSize(); ++k) {
-        gdi::BITMAP bm{};
-        m_bitmaps[k]->GetBitmap(&bm);
-        m_layout.Append({bm.bmWidth, bm.bmHeight});
+    // Drawing and hit tests reach here; running out of memory is the framework's error there.
+    try {
+        m_layout.Reserve(m_bitmaps.GetSize());
+        for (auto k = decltype(m_bitmaps.GetSize()){0}; k < m_bitmaps.GetSize(); ++k) {
+            gdi::BITMAP bm{};
+            m_bitmaps[k]->GetBitmap(&bm);
+            m_layout.Append({bm.bmWidth, bm.bmHeight});
+        }
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
     }
     m_layoutChanges = m_listChanges;
     m_layoutMade = true;

@@ -78,7 +78,8 @@ public:
     // (sum of spacing + width, topMargin + largest height).
     gdi::SIZE GetLibraryExtent(int spacing, int topMargin);
     // Where the strip puts each entry (StripDrawing.cpp): made again after
-    // any change to the list, when it is next asked for.
+    // any change to the list, when it is next asked for. Raises the
+    // out-of-memory error when it cannot be made.
     const StripLayout& GetStripLayout();
 
     // ID_FILE_IMPORT_BITMAP (ImportBitmap.cpp).
