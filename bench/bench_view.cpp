@@ -82,6 +82,18 @@ void BM_ScrollStep10000(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollStep10000)->Unit(benchmark::kMicrosecond);
 
+// A change to the list (a move, which keeps the extent) and the repaint
+// after it: the strip layout is made again once, linear in the entries.
+void BM_RepaintAfterChange(benchmark::State& state) {
+    Library library(int(state.range(0)));
+    library.view.m_nSelected = -1;
+    for (auto _ : state) {
+        library.doc.MoveBitmap(0, 1);
+        benchmark::DoNotOptimize(library.view.PaintSurface(kClient));
+    }
+}
+BENCHMARK(BM_RepaintAfterChange)->Arg(20)->Arg(10000)->Arg(65535)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
