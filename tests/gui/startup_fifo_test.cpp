@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -121,7 +122,22 @@ TEST_F(StartupFifo, RecentFileEntryNamingAFifoIsRefusedAtOnce) {
     const ProgramRun found = RunCommand(x + "search --sync --onlyvisible --pid " + pid + " --name ZEBedit", home.root);
     ASSERT_EQ(found.status, 0) << found.err;
     const std::string window = found.out.substr(0, found.out.find('\n'));
-    ASSERT_EQ(RunCommand(x + "windowfocus --sync " + window + " key alt+f", home.root).status, 0);
+    // The menu takes the keyboard once it shows; until then a key could go
+    // elsewhere (other tests' windows come and go on this server), so File
+    // is asked for again until its menu is there.
+    auto windowsShown = [&] {
+        const ProgramRun listed = RunCommand(x + "search --onlyvisible --pid " + pid + " ''", home.root);
+        return std::count(listed.out.begin(), listed.out.end(), '\n');
+    };
+    bool menuShown = false;
+    for (int attempt = 0; attempt < 5 && !menuShown; ++attempt) {
+        ASSERT_EQ(RunCommand(x + "windowfocus --sync " + window + " key alt+f", home.root).status, 0);
+        for (int poll = 0; poll < 20 && !menuShown; ++poll) {
+            menuShown = windowsShown() > 1;
+            if (!menuShown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ASSERT_TRUE(menuShown) << "the File menu did not open";
     ASSERT_EQ(RunCommand(x + "key 1", home.root).status, 0);
     ExpectRefusedAndStillAnswering();
 }
