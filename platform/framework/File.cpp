@@ -8,7 +8,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <new>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -146,11 +145,7 @@ UINT CMemFile::Read(void* buffer, UINT count) {
 void CMemFile::Write(const void* buffer, UINT count) {
     if (count == 0) return;
     std::size_t end = m_pos + count;
-    try {
-        if (end > m_data.size()) m_data.resize(end);
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
+    if (end > m_data.size()) WithMemoryException([&] { m_data.resize(end); });
     std::memcpy(m_data.data() + m_pos, buffer, count);
     m_pos = end;
 }

@@ -150,7 +150,7 @@ BOOL CFrameWnd::OnWmCommand(WPARAM wParam, LPARAM) {
     const UINT id = LOWORD(wParam);
     if (!IsCommandEnabled(id)) return FALSE;  // a disabled command is dropped, not carried out
     try {
-        return OnCmdMsg(id, CN_COMMAND, nullptr);
+        return WithMemoryException([&] { return OnCmdMsg(id, CN_COMMAND, nullptr); });
     } catch (const CException& e) {
         AfxReportException(e);
         return TRUE;
