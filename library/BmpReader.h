@@ -25,6 +25,11 @@ struct Rgb {
 //    which spares a copy; they are then valid as long as those bytes are.
 //  - true-colour images (16, 24, 32 bits): `rgb` holds one 0x00RRGGBB value
 //    per pixel, top row first, rows `width` values long: a top-down 32-bit DIB.
+//    Decoded with TrueColourRows::FromFile, an uncompressed 24-bit or plain
+//    32-bit file keeps its rows instead (`rgb` stays empty): `rows` holds them
+//    in the file's bytes, `pixelBytes` (3 or 4) bytes per pixel (blue, green,
+//    red, then one unused byte in 32-bit rows), `stride` apart, laid out as
+//    `bottomUp` says: the layout of a 24- or 32-bit DIB.
 struct DecodedBitmap {
     int width = 0;
     int height = 0;
@@ -32,6 +37,7 @@ struct DecodedBitmap {
     std::vector<Rgb> colours;  // the file's colour table, as many entries as it declares (any depth)
     std::size_t stride = 0;
     bool bottomUp = false;
+    std::size_t pixelBytes = 1;
     std::span<const std::uint8_t> rows;
     std::vector<std::uint8_t> indices;
     std::vector<std::uint32_t> rgb;
@@ -48,10 +54,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Where the decoder puts the pixels of an uncompressed 24- or 32-bit file.
+enum class TrueColourRows {
+    Expand,    // into `rgb`, 0x00RRGGBB per pixel
+    FromFile,  // left in the file where their layout allows it (no copy, no second buffer)
+};
+
 // Decodes a whole file; the result may point into `file` (see `rows`). Throws BmpFormatError for anything malformed or
 // unsupported, std::bad_alloc when memory runs out.
-DecodedBitmap DecodeBmp(std::span<const std::uint8_t> file);
+DecodedBitmap DecodeBmp(std::span<const std::uint8_t> file, TrueColourRows trueColour = TrueColourRows::Expand);
 // The result may point into the bytes, so a temporary is refused.
-DecodedBitmap DecodeBmp(std::vector<std::uint8_t>&& file) = delete;
+DecodedBitmap DecodeBmp(std::vector<std::uint8_t>&& file, TrueColourRows trueColour = TrueColourRows::Expand) = delete;
 
 }  // namespace bmp

@@ -75,7 +75,7 @@ bmp::DecodedBitmap FromPng(png::DecodedPng&& png) {
 bmp::DecodedBitmap Decode(std::span<const std::uint8_t> bytes, const CString& path) {
     try {
         if (png::HasPngSignature(bytes)) return FromPng(png::DecodePng(bytes));
-        return bmp::DecodeBmp(bytes);
+        return bmp::DecodeBmp(bytes, bmp::TrueColourRows::FromFile);
     } catch (const png::PngFormatError&) {
         throw CFormatException(path);
     } catch (const bmp::BmpFormatError&) {
@@ -106,7 +106,8 @@ bool CreateLibraryPalette(CZEBkitDoc& doc, CMainWindowDC& dc, const bmp::Decoded
 
 // The device bitmap of the decoded pixels, mapped onto the palette realised
 // in dc: an 8-bit DIB whose 256-entry table is the file's colours followed by
-// zeros, or a 32-bit DIB.
+// zeros, a 32-bit DIB of the expanded colours, or the file's own 24- or
+// 32-bit rows.
 gdi::HBITMAP Convert(CMainWindowDC& dc, const bmp::DecodedBitmap& image, const CString& path) {
     auto info = std::make_unique<gdi::BITMAPINFO>();
     gdi::BITMAPINFOHEADER& header = info->bmiHeader;
@@ -116,7 +117,12 @@ gdi::HBITMAP Convert(CMainWindowDC& dc, const bmp::DecodedBitmap& image, const C
     header.biPlanes = 1;
     header.biCompression = gdi::BI_RGB;
     const void* bits;
-    if (image.trueColour) {
+    if (image.trueColour && image.rgb.empty()) {
+        header.biBitCount = gdi::WORD(image.pixelBytes * 8);
+        if (image.bottomUp) header.biHeight = image.height;
+        header.biSizeImage = gdi::DWORD(image.rows.size());
+        bits = image.rows.data();
+    } else if (image.trueColour) {
         header.biBitCount = 32;
         header.biSizeImage = gdi::DWORD(image.rgb.size() * 4);
         bits = image.rgb.data();

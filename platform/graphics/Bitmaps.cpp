@@ -117,6 +117,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
 // Device-independent rows come bottom-up (positive height) or top-down
 // (negative height), each padded to 4 bytes:
 //   8 bpp: one colour-table index per byte; the table always has 256 RGBQUADs
+//  24 bpp: B, G, R per pixel (a bitmap file's own rows, mapped without a copy)
 //  32 bpp: B, G, R, unused per pixel
 // Every pixel becomes the slot of the nearest colour of the palette selected in dc.
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
@@ -133,7 +134,7 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
     if (topDown) height = -height;
     if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return HBITMAP();
     int depth = header->biBitCount;
-    if ((depth != 8 && depth != 32) || header->biCompression != BI_RGB) return HBITMAP();
+    if ((depth != 8 && depth != 24 && depth != 32) || header->biCompression != BI_RGB) return HBITMAP();
 
     BitmapObject b;
     const bool filled = init == CBM_INIT;  // every pixel is written below
@@ -163,7 +164,7 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
             });
         } else {
             try {
-                MapRows(colours.PaletteGrid(palette), source, stride, !topDown, b.bits.data(),
+                MapRows(colours.PaletteGrid(palette), source, stride, std::size_t(depth / 8), !topDown, b.bits.data(),
                         std::size_t(b.widthBytes), int(width), int(height));
             } catch (const std::bad_alloc&) {
                 return HBITMAP();
@@ -241,7 +242,7 @@ BOOL CreateDIBitmapsFromColumns(HDC dc, const ColumnEntry* entries, std::size_t 
 }
 
 void MapToColourTable(const BYTE* rows, std::size_t stride, int width, int height, BYTE* out) {
-    MapRows(nearestColours().DisplayGrid(), rows, stride, false, out, std::size_t(width), width, height);
+    MapRows(nearestColours().DisplayGrid(), rows, stride, 4, false, out, std::size_t(width), width, height);
 }
 
 LONG GetBitmapBits(HBITMAP bitmap, LONG byteCount, void* bits) {

@@ -217,14 +217,16 @@ void NearestColourService::Reset() { *this = NearestColourService(); }
 
 // ---------------------------------------------------------------------------
 
-void MapRows(NearestColourGrid& grid, const BYTE* source, std::size_t sourceStride, bool bottomUp, BYTE* target,
-             std::size_t targetStride, int width, int height) {
-    if (grid.Empty() || width <= 0 || height <= 0) return;
+namespace {
+
+template <std::size_t PixelBytes>
+void MapRowsOf(NearestColourGrid& grid, const BYTE* source, std::size_t sourceStride, bool bottomUp, BYTE* target,
+               std::size_t targetStride, int width, int height) {
     const unsigned parts = WorkerCount(std::size_t(width) * std::size_t(height));
     auto mapRow = [&](auto&& nearest, int y, DWORD& last, BYTE& lastSlot, DWORD* cacheKey, BYTE* cacheSlot) {
         const BYTE* in = source + std::size_t(bottomUp ? height - 1 - y : y) * sourceStride;
         BYTE* out = target + std::size_t(y) * targetStride;
-        for (int x = 0; x < width; ++x, in += 4) {
+        for (int x = 0; x < width; ++x, in += PixelBytes) {
             const DWORD rgb = DWORD(in[2]) << 16 | DWORD(in[1]) << 8 | in[0];
             if (rgb != last) {
                 // A small direct-mapped cache catches colours that come back.
@@ -261,6 +263,17 @@ void MapRows(NearestColourGrid& grid, const BYTE* source, std::size_t sourceStri
         const int first = int(std::int64_t(height) * k / parts), end = int(std::int64_t(height) * (k + 1) / parts);
         for (int y = first; y < end; ++y) mapRow(nearest, y, last, lastSlot, keys, slots);
     });
+}
+
+}  // namespace
+
+void MapRows(NearestColourGrid& grid, const BYTE* source, std::size_t sourceStride, std::size_t pixelBytes,
+             bool bottomUp, BYTE* target, std::size_t targetStride, int width, int height) {
+    if (grid.Empty() || width <= 0 || height <= 0) return;
+    if (pixelBytes == 3)
+        MapRowsOf<3>(grid, source, sourceStride, bottomUp, target, targetStride, width, height);
+    else
+        MapRowsOf<4>(grid, source, sourceStride, bottomUp, target, targetStride, width, height);
 }
 
 }  // namespace gdi::detail

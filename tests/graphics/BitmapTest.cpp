@@ -236,18 +236,25 @@ TEST_F(DibMapping, RowOrderAndPadding) {
 
 TEST_F(DibMapping, TrueColourPixels) {
     Use(PaletteOf({{0, 0, 0, 0}, {255, 255, 255, 0}, {200, 0, 0, 0}}));
-    Dib dib(3, 1, 32);
-    const BYTE bgrx[12] = {0, 0, 190, 0, 250, 250, 250, 0, 10, 10, 10, 0};
-    std::memcpy(dib.rows.data(), bgrx, 12);
-    HBITMAP b = dib.Create(m_dc);
-    ASSERT_TRUE(b);
-    BITMAP bm;
-    GetObject(b, sizeof bm, &bm);
-    EXPECT_EQ(bm.bmBitsPixel, 8);
-    EXPECT_EQ(Pixel8(b, 0, 0), 2);
-    EXPECT_EQ(Pixel8(b, 1, 0), 1);
-    EXPECT_EQ(Pixel8(b, 2, 0), 0);
-    DeleteObject(b);
+    // Two rows bottom-up, 32 bits (the fourth byte ignored) and 24 bits (rows padded to 4 bytes).
+    const BYTE bgrx[2][16] = {{0, 0, 190, 99, 250, 250, 250, 99, 10, 10, 10, 99},
+                              {10, 10, 10, 0, 0, 0, 190, 0, 0, 0, 0, 0}};
+    for (const int depth : {32, 24}) {
+        Dib dib(3, 2, depth);
+        const std::size_t bytes = std::size_t(depth / 8), stride = dib.rows.size() / 2;
+        for (std::size_t y = 0; y < 2; ++y)
+            for (std::size_t x = 0; x < 3; ++x)
+                std::memcpy(&dib.rows[y * stride + x * bytes], &bgrx[y][x * 4], bytes);
+        HBITMAP b = dib.Create(m_dc);
+        ASSERT_TRUE(b) << depth;
+        BITMAP bm;
+        GetObject(b, sizeof bm, &bm);
+        EXPECT_EQ(bm.bmBitsPixel, 8);
+        const int expected[2][3] = {{0, 2, 0}, {2, 1, 0}};  // top row first
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) EXPECT_EQ(Pixel8(b, x, y), expected[y][x]) << depth << " bits " << x << "," << y;
+        DeleteObject(b);
+    }
 }
 
 TEST_F(DibMapping, SameColourTableAgainstAnotherPalette) {
@@ -280,7 +287,7 @@ TEST_F(DibMapping, InvalidDescriptionsAreRefused) {
         {"too wide", [](BITMAPINFOHEADER& h) { h.biWidth = 65536; }},
         {"most negative height", [](BITMAPINFOHEADER& h) { h.biHeight = INT32_MIN; }},
         {"4 bits", [](BITMAPINFOHEADER& h) { h.biBitCount = 4; }},
-        {"24 bits", [](BITMAPINFOHEADER& h) { h.biBitCount = 24; }},
+        {"16 bits", [](BITMAPINFOHEADER& h) { h.biBitCount = 16; }},
         {"compressed", [](BITMAPINFOHEADER& h) { h.biCompression = 1; }},
     };
     for (const Case& c : cases) {
