@@ -41,11 +41,26 @@ void RunParts(unsigned parts, Job job) {
 }
 
 // Runs item(i) for every i < count, the items shared out as threads come free.
+// Each thread starts on a stretch of its own (neighbouring items mostly write
+// neighbouring memory, and threads faulting in fresh pages of one stretch
+// wait for each other's page-table lock), then helps with the others' stretches.
 template <class Item>
 void RunItems(unsigned threads, std::size_t count, Item item) {
-    std::atomic<std::size_t> next{0};
-    RunParts(std::max(1u, std::min<unsigned>(threads, unsigned(std::min<std::size_t>(count, 64)))), [&](unsigned) {
-        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) item(i);
+    const unsigned parts = std::max(1u, std::min<unsigned>(threads, unsigned(std::min<std::size_t>(count, 64))));
+    struct alignas(64) Stretch {
+        std::atomic<std::size_t> next{0};
+        std::size_t end = 0;
+    };
+    std::vector<Stretch> stretches(parts);
+    for (unsigned k = 0; k < parts; ++k) {
+        stretches[k].next = count * k / parts;
+        stretches[k].end = count * (k + 1) / parts;
+    }
+    RunParts(parts, [&](unsigned k) {
+        for (unsigned j = 0; j < parts; ++j) {
+            Stretch& s = stretches[(k + j) % parts];
+            for (std::size_t i; (i = s.next.fetch_add(1, std::memory_order_relaxed)) < s.end;) item(i);
+        }
     });
 }
 
