@@ -358,6 +358,44 @@ void DecodeRle(const Bytes& in, const Header& h, DecodedBitmap& out) {
 
 }  // namespace
 
+std::optional<RowsInFile> FindRowsInFile(std::span<const std::uint8_t> head, std::uint64_t fileSize) {
+    const Bytes in(head);
+    Header h;
+    try {
+        h = ReadHeader(in);
+    } catch (const BmpFormatError&) {
+        return std::nullopt;
+    }
+    if (h.compression != kRgb || (h.bitCount != 8 && h.bitCount != 24 && h.bitCount != 32)) return std::nullopt;
+    const std::uint64_t rowBytes = std::uint64_t(h.width) * (h.bitCount / 8);
+    const std::uint64_t fileStride = (rowBytes + 3) & ~std::uint64_t(3);
+    if (fileSize < h.pixelOffset || fileSize - h.pixelOffset < fileStride * (h.height - 1) + rowBytes)
+        return std::nullopt;
+    RowsInFile found;
+    DecodedBitmap& out = found.image;
+    out.width = int(h.width);
+    out.height = int(h.height);
+    out.trueColour = h.bitCount > 8;
+    out.colours = ReadColours(in, h);
+    out.stride = std::size_t(fileStride);
+    out.bottomUp = !h.topDown;
+    out.pixelBytes = h.bitCount / 8;
+    found.pixelOffset = h.pixelOffset;
+    found.rowBytes = std::size_t(rowBytes);
+    return found;
+}
+
+bool IndicesInTable(const std::uint8_t* rows, std::size_t stride, std::size_t width, std::size_t count,
+                    std::size_t colours) {
+    if (colours >= 256) return true;
+    std::uint8_t most = 0;
+    for (std::size_t y = 0; y < count; ++y) {
+        const std::uint8_t* row = rows + y * stride;
+        most = std::max(most, *std::max_element(row, row + width));
+    }
+    return most < colours;
+}
+
 DecodedBitmap DecodeBmp(std::span<const std::uint8_t> file, TrueColourRows trueColour) {
     const Bytes in(file);
     const Header h = ReadHeader(in);

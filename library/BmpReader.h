@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -53,6 +54,27 @@ class BmpFormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Where the rows of an uncompressed 8-, 24- or plain 32-bit file lie, for a
+// reader that reads them itself, in pieces. `image` is what DecodeBmp(...,
+// FromFile) answers, without `rows`; stored row s (in the file's order)
+// starts at pixelOffset + s * image.stride and holds rowBytes bytes of pixels
+// (the last row may lack its filler). 8-bit indices are not checked against
+// the colour table here: see IndicesInTable.
+struct RowsInFile {
+    DecodedBitmap image;
+    std::uint64_t pixelOffset = 0;
+    std::size_t rowBytes = 0;
+};
+
+// From the file's first bytes and its length. Nothing for a file of another
+// kind, or one whose header or colour table lie beyond head, or too short for
+// its rows: DecodeBmp of the whole file then tells what it is.
+std::optional<RowsInFile> FindRowsInFile(std::span<const std::uint8_t> head, std::uint64_t fileSize);
+
+// Whether every index in count 8-bit rows lies below colours (always so from 256 on).
+bool IndicesInTable(const std::uint8_t* rows, std::size_t stride, std::size_t width, std::size_t count,
+                    std::size_t colours);
 
 // Where the decoder puts the pixels of an uncompressed 24- or 32-bit file.
 enum class TrueColourRows {

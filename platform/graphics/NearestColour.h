@@ -108,5 +108,10 @@ NearestColourService& nearestColours();
 // in 0x00RRGGBB little-endian). Only width pixels of each row are read.
 void MapRows(NearestColourGrid& grid, const BYTE* source, std::size_t sourceStride, std::size_t pixelBytes,
              bool bottomUp, BYTE* target, std::size_t targetStride, int width, int height);
+// The same on this thread alone, through a grid whose cells are all built
+// (BuildAll): several threads may map their own rows at once.
+void MapRowsBuilt(const NearestColourGrid& grid, const BYTE* source, std::size_t sourceStride,
+                  std::size_t pixelBytes, bool bottomUp, BYTE* target, std::size_t targetStride, int width,
+                  int height);
 
 }  // namespace gdi::detail

@@ -1,6 +1,9 @@
 #include "tests/graphics/GraphicsFixture.h"
 
+#include <atomic>
 #include <cstring>
+
+#include "platform/graphics/DibBands.h"
 
 namespace gdi::test {
 namespace {
@@ -255,6 +258,43 @@ TEST_F(DibMapping, TrueColourPixels) {
             for (int x = 0; x < 3; ++x) EXPECT_EQ(Pixel8(b, x, y), expected[y][x]) << depth << " bits " << x << "," << y;
         DeleteObject(b);
     }
+}
+
+// Rows handed over a band at a time, from several threads, make the bitmap
+// the whole rows make: every depth, both row orders, odd widths, large
+// enough to be shared out; a source that gives up makes nothing.
+TEST_F(DibMapping, BandsMakeTheBitmapOfTheWholeRows) {
+    Use(CreateHalftonePalette(HDC()));
+    std::uint32_t seed = 5;
+    for (const int depth : {8, 24, 32})
+        for (const int height : {-701, 613}) {
+            SCOPED_TRACE(testing::Message() << depth << " bits, height " << height);
+            Dib dib(1411, height, depth);
+            for (int k = 0; k < 256; ++k)
+                dib.info.bmiColors[k] = {BYTE(k * 7), BYTE(k * 13), BYTE(k * 29), 0};
+            for (BYTE& b : dib.rows) b = BYTE((seed = seed * 1103515245u + 12345u) >> 16);
+            const std::size_t stride = dib.rows.size() / std::size_t(std::abs(height));
+            std::atomic<int> calls{0};
+            auto fill = [&](std::size_t first, std::size_t count, BYTE* rows) {
+                ++calls;
+                std::memcpy(rows, dib.rows.data() + first * stride, count * stride);
+                return true;
+            };
+            HBITMAP whole = dib.Create(m_dc);
+            HBITMAP banded = CreateDIBitmapFromBands(m_dc, &dib.info.bmiHeader, &dib.info, fill);
+            ASSERT_TRUE(whole && banded);
+            EXPECT_GT(calls.load(), 1);
+            std::vector<BYTE> a(dib.rows.size()), b(dib.rows.size());
+            const LONG n = GetBitmapBits(whole, LONG(a.size()), a.data());
+            ASSERT_EQ(GetBitmapBits(banded, LONG(b.size()), b.data()), n);
+            EXPECT_TRUE(a == b);
+            DeleteObject(whole);
+            DeleteObject(banded);
+
+            std::atomic<int> left{2};  // the second band fails
+            auto failing = [&](std::size_t first, std::size_t count, BYTE* rows) { return --left > 0 && fill(first, count, rows); };
+            EXPECT_FALSE(CreateDIBitmapFromBands(m_dc, &dib.info.bmiHeader, &dib.info, failing));
+        }
 }
 
 TEST_F(DibMapping, SameColourTableAgainstAnotherPalette) {

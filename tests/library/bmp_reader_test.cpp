@@ -420,3 +420,56 @@ TEST(BmpReader, EveryTruncationIsRefused) {
         }
     }
 }
+
+// Rows a reader reads itself, in pieces: where they lie, and the files left to
+// the whole decoder.
+TEST(BmpReader, RowsInFileOfUncompressedFiles) {
+    struct Case {
+        const char* name;
+        std::uint16_t bits;
+        std::uint32_t compression;
+        bool found;
+    };
+    const Case cases[] = {{"8 bit", 8, 0, true},  {"24 bit", 24, 0, true}, {"32 bit", 32, 0, true},
+                          {"16 bit", 16, 0, false}, {"4 bit", 4, 0, false},  {"32 bit fields", 32, 3, false},
+                          {"RLE8", 8, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpSpec s;
+        s.width = 3;
+        s.height = -2;
+        s.bitCount = c.bits;
+        s.compression = c.compression;
+        if (c.bits <= 8) s.colours = Greys(1 << c.bits);
+        if (c.compression == 3) s.masks = {0xFF0000, 0xFF00, 0xFF};
+        const std::size_t stride = (3 * std::size_t(c.bits) + 31) / 32 * 4;
+        s.pixels.assign(c.compression == 1 ? 2 : 2 * stride, 0);
+        if (c.compression == 1) s.pixels = {0, 1};
+        const Bytes file = BuildBmp(s);
+        const auto found = bmp::FindRowsInFile(file, file.size());
+        ASSERT_EQ(found.has_value(), c.found);
+        if (!found) continue;
+        const auto whole = DecodeBmp(file, bmp::TrueColourRows::FromFile);
+        EXPECT_EQ(found->image.width, 3);
+        EXPECT_EQ(found->image.height, 2);
+        EXPECT_EQ(found->image.trueColour, c.bits > 8);
+        EXPECT_EQ(found->image.colours, whole.colours);
+        EXPECT_EQ(found->image.stride, stride);
+        EXPECT_FALSE(found->image.bottomUp);
+        EXPECT_EQ(found->image.pixelBytes, std::size_t(c.bits / 8));
+        EXPECT_EQ(found->pixelOffset, file.size() - 2 * stride);
+        EXPECT_EQ(found->rowBytes, 3u * (c.bits / 8));
+        // Its rows must all be in the file; a header cut off from the head is left to the decoder.
+        EXPECT_FALSE(bmp::FindRowsInFile(file, file.size() - stride - 1));
+        EXPECT_TRUE(bmp::FindRowsInFile(file, file.size() - (stride - 3 * (c.bits / 8))));
+        EXPECT_FALSE(bmp::FindRowsInFile(std::span(file).first(40), file.size()));
+    }
+    EXPECT_FALSE(bmp::FindRowsInFile(Bytes{0x89, 'P', 'N', 'G'}, 4));
+}
+
+TEST(BmpReader, IndicesInTable) {
+    const Bytes rows = {0, 4, 1, 9, 2, 3, 3, 0};  // two rows of 3, stride 4: the 9 is filler
+    EXPECT_TRUE(bmp::IndicesInTable(rows.data(), 4, 3, 2, 5));
+    EXPECT_FALSE(bmp::IndicesInTable(rows.data(), 4, 3, 2, 4));
+    EXPECT_TRUE(bmp::IndicesInTable(rows.data(), 4, 3, 2, 256));
+}
