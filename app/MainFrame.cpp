@@ -56,4 +56,9 @@ void CMainFrame::OnDropFiles(HDROP drop) {
 
 void CMainFrame::OnViewPalette() { m_paletteWindow.Toggle(); }
 
+void CMainFrame::OnIdle() {
+    CFrameWnd::OnIdle();
+    m_paletteWindow.Refresh();
+}
+
 void CMainFrame::OnUpdateViewPalette(CCmdUI* ui) { ui->SetCheck(m_paletteWindow.IsVisible() ? 1 : 0); }

@@ -22,6 +22,8 @@ public:
     void OnDropFiles(HDROP drop);
     void OnViewPalette();
     void OnUpdateViewPalette(CCmdUI* ui);
+    // The palette window follows the library while the program is idle.
+    void OnIdle() override;
 
     CStatusBar m_wndStatusBar;
     CPaletteWindow m_paletteWindow{*this};

@@ -37,4 +37,8 @@ QtPaletteWindow& CPaletteWindow::Window() {
 
 void CPaletteWindow::Toggle() { Window().Show(!IsVisible()); }
 
+void CPaletteWindow::Refresh() {
+    if (IsVisible()) m_window->Refresh();
+}
+
 bool CPaletteWindow::IsVisible() const { return m_window && m_window->IsVisible(); }

@@ -16,6 +16,8 @@ public:
 
     void Toggle();
     bool IsVisible() const;
+    // Shows the library's colours as they are now, if the window is visible.
+    void Refresh();
     // Made on first use, once the frame's window exists.
     QtPaletteWindow& Window();
 

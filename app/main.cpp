@@ -14,10 +14,12 @@
 #include <string>
 
 #include "app/ZEBkitApp.h"
+#include "platform/desktop/CommandLineInfo.h"
 #include "platform/framework/WinApp.h"
 #include "platform/framework/Wnd.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtWindows.h"
+#include "platform/qt/X11Display.h"
 
 namespace {
 
@@ -60,7 +62,22 @@ bool HasEnv(const char* name) {
 }
 
 // Qt would abort without a window system to talk to; say what to do instead.
-bool CanReachDisplay() { return HasEnv("QT_QPA_PLATFORM") || HasEnv("DISPLAY") || HasEnv("WAYLAND_DISPLAY"); }
+// An X display is tried for real: a name with no server behind it is no display.
+bool CanReachDisplay() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const std::string name = platform ? platform : "";
+    if (!name.empty() && (name.rfind("xcb", 0) != 0 || name.find(';') != std::string::npos))
+        return true;  // another platform (or a list to fall back along): Qt's own choice
+    if (name.empty() && HasEnv("WAYLAND_DISPLAY") && !HasEnv("DISPLAY")) return true;
+    return HasEnv("DISPLAY") && CanOpenX11Display();
+}
+
+// /Unregister removes files only: it runs without a display.
+bool OnlyUnregisters(int argc, char** argv) {
+    CCommandLineInfo info;
+    ParseCommandLine(argc, argv, info);
+    return info.IsValid() && info.m_nShellCommand == CCommandLineInfo::AppUnregister;
+}
 
 class FirstPaintProbe : public QObject {
 public:
@@ -98,6 +115,7 @@ int main(int argc, char** argv) {
     if (AfxGetApp() != &theApp) return 1;
     if (AnswerInformationRequest(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
     if (!CanReachDisplay()) {
+        if (OnlyUnregisters(argc, argv)) return RunQtApplication(argc, argv, QtRun::WithoutDisplay);
         std::fprintf(stderr, "zebkit: cannot open a display; run it on a desktop or under xvfb-run\n");
         return 1;
     }

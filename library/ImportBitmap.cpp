@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <limits>
 #include <memory>
-#include <new>
 #include <optional>
 #include <span>
 #include <vector>
@@ -35,18 +34,14 @@ struct FileBytes {
 
 FileBytes ReadWholeFile(CFile& file) {
     FileBytes bytes;
-    try {
-        const ULONGLONG length = file.GetLength();
-        if (length > std::numeric_limits<std::size_t>::max()) AfxThrowMemoryException();
-        bytes.data = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(length));
-        while (bytes.size < length) {
-            const UINT chunk = UINT(std::min<ULONGLONG>(length - bytes.size, ULONGLONG(1) << 30));
-            const UINT got = file.Read(bytes.data.get() + bytes.size, chunk);
-            if (got == 0) break;  // shorter than it was a moment ago
-            bytes.size += got;
-        }
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
+    const ULONGLONG length = file.GetLength();
+    if (length > std::numeric_limits<std::size_t>::max()) AfxThrowMemoryException();
+    bytes.data = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(length));
+    while (bytes.size < length) {
+        const UINT chunk = UINT(std::min<ULONGLONG>(length - bytes.size, ULONGLONG(1) << 30));
+        const UINT got = file.Read(bytes.data.get() + bytes.size, chunk);
+        if (got == 0) break;  // shorter than it was a moment ago
+        bytes.size += got;
     }
     return bytes;  // a failed read raises the file error, naming the file
 }
@@ -86,8 +81,6 @@ bmp::DecodedBitmap Decode(std::span<const std::uint8_t> bytes, const CString& pa
         throw CFormatException(path);
     } catch (const bmp::BmpFormatError&) {
         throw CFormatException(path);
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
     }
 }
 
@@ -183,11 +176,7 @@ gdi::HBITMAP ConvertFromFile(CMainWindowDC& dc, const bmp::RowsInFile& rows, CFi
 FileBytes ReadHead(CFile& file) {
     constexpr std::size_t kHeadBytes = std::size_t(64) << 10;
     FileBytes bytes;
-    try {
-        bytes.data = std::make_unique_for_overwrite<std::uint8_t[]>(kHeadBytes);
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
+    bytes.data = std::make_unique_for_overwrite<std::uint8_t[]>(kHeadBytes);
     while (bytes.size < kHeadBytes) {
         const UINT got = file.Read(bytes.data.get() + bytes.size, UINT(kHeadBytes - bytes.size));
         if (got == 0) break;
@@ -201,11 +190,7 @@ FileBytes ReadHead(CFile& file) {
 std::optional<bmp::RowsInFile> RowsToReadInBands(CFile& file, const FileBytes& head) {
     const ULONGLONG length = file.GetLength();
     if (length <= head.size) return std::nullopt;  // all of it is at hand already
-    try {
-        return bmp::FindRowsInFile(head.Span(), length);
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
+    return bmp::FindRowsInFile(head.Span(), length);
 }
 
 // Repaints the main window's client area without erasing it; headless there
@@ -214,14 +199,7 @@ void InvalidateMainWindow() {
     if (CWnd* main = AfxGetMainWnd()) main->InvalidateRect(nullptr, FALSE);
 }
 
-UINT IconFor(const CException& e) {
-    if (dynamic_cast<const CMemoryException*>(&e)) return MB_ICONEXCLAMATION | MB_SYSTEMMODAL;
-    return MB_ICONSTOP;
-}
-
-}  // namespace
-
-BOOL ImportBitmapFile(CZEBkitDoc& doc, const CString& path) {
+BOOL ImportFile(CZEBkitDoc& doc, const CString& path) {
     CFile file;
     CFileException error(CFileException::none, 0, path);
     if (!file.Open(path, CFile::modeRead | CFile::shareExclusive, &error)) throw error;
@@ -245,6 +223,12 @@ BOOL ImportBitmapFile(CZEBkitDoc& doc, const CString& path) {
     doc.UpdateAllViews(nullptr);
     InvalidateMainWindow();
     return TRUE;
+}
+
+}  // namespace
+
+BOOL ImportBitmapFile(CZEBkitDoc& doc, const CString& path) {
+    return WithMemoryException([&] { return ImportFile(doc, path); });
 }
 
 void CZEBkitDoc::OnFileImportBitmap() {
@@ -271,13 +255,13 @@ bool ImportBitmapFileReported(CZEBkitDoc& doc, const CString& path) {
     if (doc.ReportIfFull()) return false;
     const bool hadPalette = doc.GetLibraryPalette() != nullptr;
     try {
-        CWaitCursor wait;  // gone again before a failure is reported
-        CZEBkitDoc::UndoableEdit edit(doc);  // one step of the undo history
-        ImportBitmapFile(doc, path);
+        WithMemoryException([&] {
+            CWaitCursor wait;  // gone again before a failure is reported
+            CZEBkitDoc::UndoableEdit edit(doc);  // one step of the undo history
+            ImportFile(doc, path);
+        });
     } catch (const CException& e) {
-        AfxMessageBox(e.GetErrorMessage(), IconFor(e));
-    } catch (const std::bad_alloc&) {
-        AfxMessageBox(CMemoryException().GetErrorMessage(), MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
+        AfxReportException(e);
     }
     // The palette stays through undo, so the file's state is out of reach.
     if (!hadPalette && doc.GetLibraryPalette()) doc.ForgetSavedState();

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "library/DisplayContext.h"
@@ -57,13 +56,8 @@ public:
                              ar.GetFile() ? ar.GetFile()->GetFilePath() : CString());
 }
 
-std::unique_ptr<BYTE[]> AllocateBytes(std::size_t count) {
-    try {
-        return std::make_unique_for_overwrite<BYTE[]>(count);
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
-}
+// Not cleared: every byte is written over.
+std::unique_ptr<BYTE[]> AllocateBytes(std::size_t count) { return std::make_unique_for_overwrite<BYTE[]>(count); }
 
 void ReadExactly(CArchive& ar, void* buffer, UINT count) {
     if (ar.Read(buffer, count) != count) ThrowBadFile(ar);
@@ -248,17 +242,14 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
         // The sizes are valid here: only memory can be missing.
         if (!gdi::CreateDIBitmapsFromColumns(dc, pending.data(), pending.size(), &info, made.data()))
             AfxThrowMemoryException();
-        std::size_t attached = 0;
-        try {
-            for (; attached < made.size(); ++attached) {
-                auto entry = std::make_unique<gdi::CBitmap>();
-                entry->Attach(made[attached]);
-                doc.m_bitmaps.Add(entry.get());
-                entry.release();
+        for (std::size_t k = 0; k < made.size(); ++k) {
+            try {
+                doc.AppendEntry(made[k]);
+            } catch (...) {
+                // made[k] went with the failed append; the rest are still ours.
+                for (std::size_t j = k + 1; j < made.size(); ++j) gdi::DeleteObject(made[j]);
+                throw;
             }
-        } catch (...) {
-            for (std::size_t k = attached; k < made.size(); ++k) gdi::DeleteObject(made[k]);
-            throw;
         }
         pending.clear();
         used = 0;
@@ -290,34 +281,16 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
 
 }  // namespace
 
+// Memory runs out as the framework's error, which the sequences report.
 void ReadLibraryEntries(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
-    try {
-        ReadLibrary(doc, ar, wanted);
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
+    WithMemoryException([&] { ReadLibrary(doc, ar, wanted); });
 }
 
 void CZEBkitDoc::Serialize(CArchive& ar) {
-    // Memory runs out as the framework's error, which the sequences report.
-    try {
+    WithMemoryException([&] {
         if (ar.IsLoading())
             ReadLibrary(*this, ar, nullptr);
         else
             WriteLibrary(*this, ar);
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
-}
-
-void CZEBkitDoc::TransposePixels(BYTE* pixels, WORD rows, WORD cols) {
-    if (rows == 0 || cols == 0) return;
-    if (rows == cols) {
-        gdi::TransposeSquareInPlace(pixels, rows);
-        return;
-    }
-    const std::uint32_t size = std::uint32_t(rows) * cols;
-    auto temp = AllocateBytes(size);
-    gdi::TransposeBytes(pixels, cols, temp.get(), rows, rows, cols);
-    std::memcpy(pixels, temp.get(), size);
+    });
 }

@@ -1,11 +1,13 @@
 #include "library/ZEBkitDoc.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/Prompt.h"
+#include "platform/graphics/Transpose.h"
 
 using gdi::CBitmap;
 
@@ -50,21 +52,26 @@ gdi::CPalette* CZEBkitDoc::GetLibraryPalette() {
     return m_palette.GetSafeHandle() ? &m_palette : nullptr;
 }
 
-BOOL CZEBkitDoc::AddBitmap(gdi::HBITMAP hBitmap) {
-    // A failed copy can hand us nothing; the list never holds an entry without a bitmap.
-    if (!hBitmap) return FALSE;
+int CZEBkitDoc::AppendEntry(gdi::HBITMAP hBitmap) {
     std::unique_ptr<CBitmap> entry;
     try {
         entry = std::make_unique<CBitmap>();
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         gdi::DeleteObject(hBitmap);  // it is ours from the call on, even when we cannot keep it
-        AfxThrowMemoryException();
+        throw;
     }
     entry->Attach(hBitmap);
     const auto index = m_bitmaps.Add(entry.get());  // raises before the count changes; entry then destroys the bitmap
     entry.release();
+    return int(index);
+}
+
+BOOL CZEBkitDoc::AddBitmap(gdi::HBITMAP hBitmap) {
+    // A failed copy can hand us nothing; the list never holds an entry without a bitmap.
+    if (!hBitmap) return FALSE;
+    const int index = WithMemoryException([&] { return AppendEntry(hBitmap); });
     if (m_recording)
-        m_history.Inserted(int(index));
+        m_history.Inserted(index);
     else
         ForgetHistory();
     SetModifiedFlag(TRUE);
@@ -129,6 +136,18 @@ BOOL CZEBkitDoc::MoveBitmap(int nFrom, int nTo) {
         ForgetHistory();
     SetModifiedFlag(TRUE);
     return TRUE;
+}
+
+void CZEBkitDoc::TransposePixels(BYTE* pixels, WORD rows, WORD cols) {
+    if (rows == 0 || cols == 0) return;
+    if (rows == cols) {
+        gdi::TransposeSquareInPlace(pixels, rows);
+        return;
+    }
+    const std::size_t size = std::size_t(rows) * cols;
+    auto temp = WithMemoryException([&] { return std::make_unique_for_overwrite<BYTE[]>(size); });
+    gdi::TransposeBytes(pixels, cols, temp.get(), rows, rows, cols);
+    std::memcpy(pixels, temp.get(), size);
 }
 
 void CZEBkitDoc::ForgetHistory() {

@@ -58,6 +58,11 @@ public:
     gdi::CPalette* GetLibraryPalette();
     // Appends the bitmap, which becomes the document's; FALSE for a null handle.
     BOOL AddBitmap(gdi::HBITMAP hBitmap);
+    // Appends a bitmap (not null) as the last entry and answers its index; the
+    // bitmap is the document's from the call on, destroyed when it cannot be
+    // kept (std::bad_alloc or CMemoryException, the list unchanged). Leaves
+    // the history and the modified flag alone: AddBitmap's part, and a load's.
+    int AppendEntry(gdi::HBITMAP hBitmap);
     // Destroys the entry (in an undoable edit the history keeps it instead);
     // later entries move one place to the front.
     BOOL RemoveBitmap(int nIndex);

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -87,9 +86,6 @@ int RunPack(int argc, char** argv) {
         } catch (const CException& e) {
             Failed(in, e.GetErrorMessage());
             ++failures;
-        } catch (const std::bad_alloc&) {
-            Failed(in, CMemoryException().GetErrorMessage());
-            ++failures;
         }
     }
     // All or nothing: a library missing some of its inputs is not written.
@@ -127,8 +123,8 @@ int RunUnpack(int argc, char** argv) {
             char name[32];
             std::snprintf(name, sizeof name, asPng ? "%04d.png" : "%04d.bmp", i);
             const std::string path = (dir / name).string();
-            try {
-                UnpackEntry(doc.m_bitmaps[i]->GetSafeHandle(), colours, path, asPng);
+            try {  // memory running out reads "Out of memory.", not the exception's name
+                WithMemoryException([&] { UnpackEntry(doc.m_bitmaps[i]->GetSafeHandle(), colours, path, asPng); });
                 std::printf("%s\n", path.c_str());
             } catch (const CException& e) {
                 Failed(path, e.GetErrorMessage());

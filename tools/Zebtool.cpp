@@ -3,6 +3,7 @@
 #include <cstring>
 #include <span>
 
+#include "platform/framework/Exceptions.h"
 #include "tools/Commands.h"
 #include "tools/ToolSupport.h"
 
@@ -53,7 +54,14 @@ int main(int argc, char** argv) {
     for (const Command& c : std::span(kCommands)) {
         if (std::strcmp(name, c.name) == 0) {
             InstallConsolePrompts();
-            return c.run(argc - 1, argv + 1);
+            // What a subcommand leaves to its caller ends the program with
+            // its message instead of an abort.
+            try {
+                return WithMemoryException([&] { return c.run(argc - 1, argv + 1); });
+            } catch (const CException& e) {
+                std::fprintf(stderr, "zebtool: %s\n", e.GetErrorMessage().c_str());
+                return kExitFailed;
+            }
         }
     }
     std::fprintf(stderr, "zebtool: unknown command '%s' (see zebtool --help)\n", name);

@@ -6,13 +6,6 @@
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-
-bool EqualNoCase(const CString& a, const CString& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
 // Lengths count characters (UTF-8 code points), not bytes.
 int CharCount(const CString& s) {
     return static_cast<int>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
@@ -58,7 +51,8 @@ bool CRecentFileList::IsEmpty() const {
 
 void CRecentFileList::Add(const CString& pathName) {
     if (m_names.empty() || pathName.empty()) return;
-    auto found = std::find_if(m_names.begin(), m_names.end(), [&](const CString& s) { return EqualNoCase(s, pathName); });
+    // Names differing only in case are different files here.
+    auto found = std::find(m_names.begin(), m_names.end(), pathName);
     // Shift the entries above the old place (or all but the last) down by one.
     auto stop = found != m_names.end() ? found : m_names.end() - 1;
     std::move_backward(m_names.begin(), stop, stop + 1);
@@ -119,7 +113,7 @@ CString CRecentFileList::GetDisplayName(int index, const CString& currentDir) co
     const auto lastSlash = path.rfind('/');
     if (lastSlash != CString::npos && !currentDir.empty()) {
         const CString dir = lastSlash == 0 ? CString("/") : path.substr(0, lastSlash);
-        if (EqualNoCase(dir, StripTrailingSlashes(currentDir))) {
+        if (dir == StripTrailingSlashes(currentDir)) {
             const CString name = path.substr(lastSlash + 1);
             return CharCount(name) <= m_nMaxDisplayLength ? name : FirstChars(name, m_nMaxDisplayLength);
         }

@@ -20,8 +20,8 @@ public:
     const CString& operator[](int index) const;
     bool IsEmpty() const;
 
-    // Puts the path at the top; an entry naming the same path without regard
-    // to case moves up (taking the new spelling); the last entry falls out.
+    // Puts the path at the top; an entry of exactly that path moves up, else
+    // the last entry falls out.
     void Add(const CString& pathName);
     // Removes entry i; the ones below move up. Out of range changes nothing.
     void Remove(int index);

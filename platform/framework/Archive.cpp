@@ -10,7 +10,7 @@ constexpr std::size_t kSmallRefill = 4 * 1024;
 }
 
 CArchive::CArchive(CFile* file, UINT mode) : m_file(file), m_mode(mode) {
-    m_buffer.resize(kBufferSize);
+    WithMemoryException([&] { m_buffer.resize(kBufferSize); });
     m_refill = kBufferSize;
 }
 

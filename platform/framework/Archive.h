@@ -8,6 +8,7 @@
 class CArchive {
 public:
     enum Mode { load = 1, store = 0 };
+    // Raises CMemoryException when its buffer cannot be had.
     CArchive(CFile* file, UINT mode);
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;

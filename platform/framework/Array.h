@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <new>
 #include <vector>
 
 #include "platform/framework/Exceptions.h"
@@ -27,20 +26,20 @@ public:
 
     // Growing raises CMemoryException before the count changes.
     INT_PTR Add(ARG_TYPE v) {
-        try { m_data.push_back(v); } catch (const std::bad_alloc&) { AfxThrowMemoryException(); }
+        WithMemoryException([&] { m_data.push_back(v); });
         return GetSize() - 1;
     }
     void InsertAt(INT_PTR i, ARG_TYPE v) {
-        try { m_data.insert(m_data.begin() + i, v); } catch (const std::bad_alloc&) { AfxThrowMemoryException(); }
+        WithMemoryException([&] { m_data.insert(m_data.begin() + i, v); });
     }
     void SetSize(INT_PTR n) {
-        try { m_data.resize(std::size_t(n)); } catch (const std::bad_alloc&) { AfxThrowMemoryException(); }
+        WithMemoryException([&] { m_data.resize(std::size_t(n)); });
     }
     // Storage is kept; only the count shrinks.
     void RemoveAt(INT_PTR i, INT_PTR count = 1) { m_data.erase(m_data.begin() + i, m_data.begin() + i + count); }
     void RemoveAll() { m_data.clear(); }
     void Reserve(INT_PTR n) {
-        try { m_data.reserve(std::size_t(n)); } catch (const std::bad_alloc&) { AfxThrowMemoryException(); }
+        WithMemoryException([&] { m_data.reserve(std::size_t(n)); });
     }
 
 private:

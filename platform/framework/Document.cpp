@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,12 +60,9 @@ namespace {
 template <class Failed, class Work>
 bool Guarded(Failed failed, Work work) {
     try {
-        work();
+        WithMemoryException(work);
         return true;
     } catch (const CException& e) {
-        failed(&e);
-    } catch (const std::bad_alloc&) {
-        CMemoryException e;
         failed(&e);
     } catch (const std::exception&) {
         failed(nullptr);
@@ -89,11 +85,12 @@ BOOL CDocument::OnNewDocument() {
 
 BOOL CDocument::OnOpenDocument(const CString& path) {
     CFile file;
-    CFileException error(CFileException::none, 0, path);
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error)) {
-        ReportSaveLoadException(path, &error, FALSE, "Failed to open document.");
-        return FALSE;
-    }
+    auto notOpened = [&](const CException* e) { ReportSaveLoadException(path, e, FALSE, "Failed to open document."); };
+    const bool opened = Guarded(notOpened, [&] {
+        CFileException error(CFileException::none, 0, path);
+        if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error)) throw error;
+    });
+    if (!opened) return FALSE;
     DeleteContents();
     SetModifiedFlag(TRUE);
     auto failed = [&](const CException* e) {
@@ -116,22 +113,23 @@ BOOL CDocument::OnOpenDocument(const CString& path) {
 }
 
 BOOL CDocument::OnSaveDocument(const CString& path) {
-    const CString target = SaveTarget(path);
     auto report = [&](const CException* e) {
         ReportSaveLoadException(path, e, TRUE, "Failed to save document.");
         return FALSE;
     };
 
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
-        CFileException e(CFileException::accessDenied, EACCES, path);
-        return report(&e);
-    }
-
+    bool exists = false;
     CReplacementFile file;
-    CFileException error(CFileException::none, 0, path);
-    if (!file.Create(target, path, &error)) return report(&error);
+    const bool created = Guarded(report, [&] {
+        const CString target = SaveTarget(path);
+        exists = ::stat(target.c_str(), &old) == 0;
+        if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0))
+            throw CFileException(CFileException::accessDenied, EACCES, path);
+        CFileException error(CFileException::none, 0, path);
+        if (!file.Create(target, path, &error)) throw error;
+    });
+    if (!created) return FALSE;
     auto failed = [&](const CException* e) {
         file.Discard();
         return report(e);
@@ -196,7 +194,8 @@ BOOL CDocument::DoSave(const CString& path, BOOL replace) {
             request.defaultExtension = filterExt[0] == '.' ? filterExt.substr(1) : filterExt;
         }
         request.filters.emplace_back("All Files (*.*)", "*.*");
-        request.initialName = m_strTitle;
+        // A library with a file starts on that file, in its own folder.
+        request.initialName = m_strPathName.empty() ? m_strTitle : m_strPathName;
         request.hideReadOnly = true;
         FileDialogResult answer = AfxFileDialog(request);
         if (!answer.ok || answer.paths.empty()) return FALSE;

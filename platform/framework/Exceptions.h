@@ -3,6 +3,8 @@
 // command dispatch, with the texts below.
 #pragma once
 
+#include <new>
+
 #include "platform/framework/Types.h"
 
 class CException {
@@ -73,3 +75,16 @@ public:
 // a message box: "Out of memory." with the exclamation icon (system modal),
 // everything else with the stop icon.
 void AfxReportException(const CException& e);
+
+// Runs work and answers what it answers; memory running out inside it leaves
+// as CMemoryException. Written once where control passes back to the
+// framework or the program (a command, a document sequence, the document's
+// own operations), so that the code below need not catch std::bad_alloc.
+template <class Work>
+decltype(auto) WithMemoryException(Work&& work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
+    }
+}

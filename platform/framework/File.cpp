@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <new>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -145,11 +145,7 @@ UINT CMemFile::Read(void* buffer, UINT count) {
 void CMemFile::Write(const void* buffer, UINT count) {
     if (count == 0) return;
     std::size_t end = m_pos + count;
-    try {
-        if (end > m_data.size()) m_data.resize(end);
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
+    if (end > m_data.size()) WithMemoryException([&] { m_data.resize(end); });
     std::memcpy(m_data.data() + m_pos, buffer, count);
     m_pos = end;
 }
@@ -234,7 +230,9 @@ BOOL CReplacementFile::Create(const CString& target, const CString& path, CFileE
     };
     RemoveStaleTemporaries(m_dir);
 
-    int fd = ::open(m_dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // Tests take the path of file systems without unnamed files this way.
+    const bool unnamedAllowed = !std::getenv(kNamedOnlyVariable);
+    int fd = unnamedAllowed ? ::open(m_dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
     m_unnamed = fd >= 0;
     if (fd < 0) {
         // No unnamed files here (EOPNOTSUPP, EISDIR on old kernels...): a named one.

@@ -72,6 +72,8 @@ public:
     bool IsUnnamed() const { return m_unnamed; }
 
     static constexpr const char* kTempPrefix = ".zebtmp-";
+    // Set in the environment, only named temporary files are made (for tests).
+    static constexpr const char* kNamedOnlyVariable = "ZEB_TEST_NAMED_TEMPFILES";
 
 private:
     CString m_target;

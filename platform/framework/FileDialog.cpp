@@ -2,6 +2,10 @@
 
 #include <filesystem>
 
+#include "platform/framework/Document.h"
+#include "platform/framework/FrameWnd.h"
+#include "platform/framework/WinApp.h"
+
 CFileDialog::CFileDialog(BOOL openFileDialog, const CString& defaultExt, const CString& fileName, DWORD flags,
                          const CString& filter, CWnd*)
     : m_flags(flags) {
@@ -25,7 +29,15 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const CString& defaultExt, const C
         if (!parts[i].empty()) m_request.filters.emplace_back(parts[i], parts[i + 1]);
 }
 
+CString AfxActiveDocumentFolder() {
+    auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    CDocument* doc = frame ? frame->GetActiveDocument() : nullptr;
+    if (!doc || doc->GetPathName().empty()) return {};
+    return std::filesystem::path(doc->GetPathName()).parent_path().string();
+}
+
 int CFileDialog::DoModal() {
+    if (m_request.initialFolder.empty()) m_request.initialFolder = AfxActiveDocumentFolder();
     m_result = AfxFileDialog(m_request);
     return m_result.ok && !m_result.paths.empty() ? IDOK : IDCANCEL;
 }

@@ -18,6 +18,10 @@ constexpr DWORD OFN_ALLOWMULTISELECT = 0x00000200;
 constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 
+// The folder of the main window's document, empty while it has no file:
+// Open and Import dialogs start there.
+CString AfxActiveDocumentFolder();
+
 class CFileDialog {
 public:
     // filter: "Name|pattern|Name|pattern||"

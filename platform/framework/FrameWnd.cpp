@@ -150,7 +150,7 @@ BOOL CFrameWnd::OnWmCommand(WPARAM wParam, LPARAM) {
     const UINT id = LOWORD(wParam);
     if (!IsCommandEnabled(id)) return FALSE;  // a disabled command is dropped, not carried out
     try {
-        return OnCmdMsg(id, CN_COMMAND, nullptr);
+        return WithMemoryException([&] { return OnCmdMsg(id, CN_COMMAND, nullptr); });
     } catch (const CException& e) {
         AfxReportException(e);
         return TRUE;
@@ -199,14 +199,18 @@ void CFrameWnd::OnMenuSelect(UINT id, UINT flags) {
 
 void CFrameWnd::OnMenuClosed() { SetMessageText(AFX_IDS_IDLEMESSAGE); }
 
-BOOL CFrameWnd::TranslateAccelerator(UINT vk, BYTE modifiers) {
+UINT CFrameWnd::FindAccelerator(UINT vk, BYTE modifiers) const {
     const BYTE wanted = modifiers & (FCONTROL | FSHIFT | FALT);
-    for (const AcceleratorEntry& entry : m_accelerators) {
-        if (entry.key != vk || (entry.modifiers & (FCONTROL | FSHIFT | FALT)) != wanted) continue;
-        OnWmCommand(MAKEWPARAM(int(entry.command), 1), 0);
-        return TRUE;
-    }
-    return FALSE;
+    for (const AcceleratorEntry& entry : m_accelerators)
+        if (entry.key == vk && (entry.modifiers & (FCONTROL | FSHIFT | FALT)) == wanted) return entry.command;
+    return 0;
+}
+
+BOOL CFrameWnd::TranslateAccelerator(UINT vk, BYTE modifiers) {
+    const UINT command = FindAccelerator(vk, modifiers);
+    if (command == 0) return FALSE;
+    OnWmCommand(MAKEWPARAM(int(command), 1), 0);
+    return TRUE;
 }
 
 void CFrameWnd::OnIdle() {

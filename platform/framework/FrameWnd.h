@@ -74,8 +74,11 @@ public:
     // A key press: runs the command of a matching accelerator (when enabled);
     // TRUE when the key was an accelerator, run or dropped.
     BOOL TranslateAccelerator(UINT vk, BYTE modifiers);
-    // The program is idle: status-bar indicators are refreshed.
-    void OnIdle();
+    // The command of the accelerator for the key, or 0; nothing is run.
+    UINT FindAccelerator(UINT vk, BYTE modifiers) const;
+    // The program is idle: status-bar indicators are refreshed (and what a
+    // derived frame shows beside them).
+    virtual void OnIdle();
     // Asks the enabling handlers along the route.
     BOOL IsCommandEnabled(UINT id);
 

@@ -37,7 +37,8 @@ struct FileDialogRequest {
     CString title;                // "Open", "Save As", ...
     std::vector<std::pair<CString, CString>> filters;  // ("ZEBkit Files (*.zeb)", "*.zeb"), ...
     int selectedFilter = 0;
-    CString initialName;          // "*.bmp"
+    CString initialName;          // "*.bmp", or a full path to start on
+    CString initialFolder;        // where the dialog starts; empty: where the last one of the run was
     CString defaultExtension;     // "zeb", without the dot
     bool fileMustExist = false;
     bool allowMultiple = false;

@@ -1,7 +1,6 @@
 #include "platform/framework/WinApp.h"
 
 #include <filesystem>
-#include <strings.h>
 
 #include "platform/desktop/CommandLineInfo.h"
 #include "platform/desktop/ProfileStore.h"
@@ -9,6 +8,7 @@
 #include "platform/framework/Backend.h"
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/FileDialog.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/Prompt.h"
@@ -48,7 +48,7 @@ int CWinApp::Run() {
 int CWinApp::ExitInstance() {
     if (ShellServices* services = AfxGetShellServices()) services->StopExecuteService();
     if (!m_bUnregistered) SaveStdProfileSettings();
-    return 0;
+    return m_nExitCode;
 }
 
 BOOL CWinApp::OnIdle(LONG) {
@@ -71,7 +71,8 @@ CDocument* CWinApp::OpenDocumentFile(const CString& path) {
     const CString full = MakeFullPath(path);
     for (auto& t : m_templates) {
         CDocument* doc = t->GetOnlyDocument();
-        if (doc && !doc->GetPathName().empty() && ::strcasecmp(doc->GetPathName().c_str(), full.c_str()) == 0) {
+        // The same file is the same canonical path, compared exactly: names differing in case are different files here.
+        if (doc && !doc->GetPathName().empty() && MakeFullPath(doc->GetPathName()) == full) {
             // Already open: nothing is read again and nothing is asked.
             if (m_pMainWnd) m_pMainWnd->SetForegroundWindow();
             return doc;
@@ -112,6 +113,7 @@ BOOL CWinApp::DoPromptFileName(CString& fileName, const CString& title, BOOL ope
     request.filters.emplace_back("All Files (*.*)", "*.*");
     request.selectedFilter = 0;
     request.initialName = fileName;
+    request.initialFolder = AfxActiveDocumentFolder();
     request.fileMustExist = open != FALSE;
     request.hideReadOnly = true;
     FileDialogResult result = AfxFileDialog(request);

@@ -52,7 +52,7 @@ public:
     // windowing system goes away).
     void DeleteTemplates();
 
-    // Full path first; the library already open (same path, case ignored)
+    // Full path first; the library already open (the same canonical path)
     // is brought to the front without reading it again.
     virtual CDocument* OpenDocumentFile(const CString& path);
     virtual void AddToRecentFileList(const CString& path);
@@ -102,8 +102,8 @@ public:
     // FALSE when the text is not one of them.
     virtual BOOL OnDDECommand(const CString& command);
     // Prints the main window's view as /p (no printer: "Could not start print
-    // job.") or, with printer names, as /pt.
-    void PrintActiveView(const CCommandLineInfo& info);
+    // job.") or, with printer names, as /pt. FALSE when nothing was printed.
+    BOOL PrintActiveView(const CCommandLineInfo& info);
 
     // The recent-file items of the File menu (the item ID_FILE_MRU_FILE1
     // stands for the whole list), and choosing one of them.
@@ -115,6 +115,7 @@ public:
     CString m_pszRegistryKey;
     CString m_pszProfileName;  // the settings file
     bool m_bUnregistered = false;  // this run removed the settings: none are written at its end
+    int m_nExitCode = 0;  // ExitInstance's answer: 1 once a command-line request has failed
 
     CWnd* m_pMainWnd = nullptr;
     CString m_pszAppName;    // the application title ("ZEBkit"), string AFX_IDS_APP_TITLE when not given

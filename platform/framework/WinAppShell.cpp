@@ -158,21 +158,26 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
 }
 
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
+    // A request that fails ends the run with status 1 (after its message).
+    auto failed = [this] {
+        m_nExitCode = 1;
+        return FALSE;
+    };
     if (!info.IsValid()) {
         AfxMessageBox(info.m_strError, MB_ICONEXCLAMATION);
-        return FALSE;
+        return failed();
     }
     switch (info.m_nShellCommand) {
     case CCommandLineInfo::FileNew:
         if (!OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr)) OnFileNew();
         return m_pMainWnd != nullptr;
     case CCommandLineInfo::FileOpen:
-        return OpenDocumentFile(info.m_strFileName) != nullptr;
+        return OpenDocumentFile(info.m_strFileName) != nullptr ? TRUE : failed();
     case CCommandLineInfo::FilePrint:
     case CCommandLineInfo::FilePrintTo:
         // Printed from a hidden window; the run ends afterwards either way.
         m_nCmdShow = SW_HIDE;
-        if (OpenDocumentFile(info.m_strFileName) && m_pMainWnd) PrintActiveView(info);
+        if (!OpenDocumentFile(info.m_strFileName) || !m_pMainWnd || !PrintActiveView(info)) return failed();
         return FALSE;
     case CCommandLineInfo::FileDDE:
         m_nCmdShow = SW_HIDE;
@@ -188,19 +193,22 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
     return FALSE;
 }
 
-void CWinApp::PrintActiveView(const CCommandLineInfo& info) {
+BOOL CWinApp::PrintActiveView(const CCommandLineInfo& info) {
     auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd);
-    if (!frame) return;
+    if (!frame) return FALSE;
     if (info.m_nShellCommand != CCommandLineInfo::FilePrintTo) {
-        // The view's own print preparation picks no printer.
+        // The view's own print preparation picks no printer: it says so, and nothing is printed.
         frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
-        return;
+        return FALSE;
     }
     CView* view = frame->GetActiveView();
     ShellServices* services = AfxGetShellServices();
     if (!view || !services ||
-        !services->PrintView(*view, info.m_strPrinterName, info.m_strDriverName, info.m_strPortName))
+        !services->PrintView(*view, info.m_strPrinterName, info.m_strDriverName, info.m_strPortName)) {
         AfxMessageBox(kCouldNotPrint, MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL CWinApp::OnDDECommand(const CString& command) {

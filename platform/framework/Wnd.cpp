@@ -103,7 +103,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     m_current = {message, wParam, lParam};
     LRESULT result = 0;
     try {
-        if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+        WithMemoryException([&] {
+            if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+        });
     } catch (const CException& e) {
         AfxReportException(e);
         result = message == WM_CREATE ? -1 : 0;

@@ -287,6 +287,7 @@ BOOL CreateDIBitmapsFromColumns(HDC dc, const ColumnEntry* entries, std::size_t 
             for (std::size_t c = 0; c < width; c += step) runs.push_back({i, c, std::min(width, c + step)});
             bytes += width * height;
         }
+        display().objects.reserve(display().objects.size() + count);
     } catch (const std::bad_alloc&) {
         return FALSE;
     }
@@ -306,11 +307,6 @@ BOOL CreateDIBitmapsFromColumns(HDC dc, const ColumnEntry* entries, std::size_t 
         if (run.last == std::size_t(e.width) && b.widthBytes != e.width)
             for (std::size_t y = 0; y < height; ++y) b.bits[y * std::size_t(b.widthBytes) + run.last] = 0;
     });
-    try {
-        display().objects.reserve(display().objects.size() + count);
-    } catch (const std::bad_alloc&) {
-        return FALSE;
-    }
     std::size_t added = 0;
     for (; added < count; ++added) {
         out[added] = addBitmap(std::move(made[added]));

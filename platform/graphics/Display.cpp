@@ -98,9 +98,10 @@ DcObject* findDc(std::uint32_t id) {
 std::uint32_t add(Object object) {
     Display& d = display();
     if (d.nextId == std::numeric_limits<std::uint32_t>::max()) return 0;
-    std::uint32_t id = d.nextId++;
-    ++d.live[std::size_t(object.kind)];
+    const std::uint32_t id = d.nextId++;
+    const ObjectKind kind = object.kind;
     d.objects.emplace(id, std::move(object));
+    ++d.live[std::size_t(kind)];  // counted once it is really there
     return id;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,6 +13,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -172,6 +174,12 @@ public:
         m_fd = -1;
     }
 
+    // Nothing read and nothing waiting to be read: an idle client.
+    bool HasSentNothing() const {
+        int waiting = 0;
+        return m_request.empty() && m_fd >= 0 && ::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting == 0;
+    }
+
     // Best effort: the answer is three bytes on a fresh socket, so it fits in
     // the socket's buffer unless the client is misbehaving.
     void Acknowledge() { ::send(m_fd, kAck, sizeof kAck - 1, MSG_NOSIGNAL | MSG_DONTWAIT); }
@@ -248,17 +256,23 @@ void IpcService::Stop() {
 bool IpcService::IsListening() const { return m_server && m_server->isListening(); }
 
 void IpcService::Accept(int fd) {
-    if (m_connections.size() >= ipc::kMaxConnections) {
-        ::close(fd);
-        return;
-    }
     // The folder and the socket are owner-only already; the peer check keeps
     // that true even if their modes were changed behind our back.
     if (!SameUserPeer(fd) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
         ::close(fd);
         return;
     }
-    m_connections.insert(new Connection(*this, fd, m_timeoutMs));
+    if (m_connections.size() >= ipc::kMaxConnections) MakeRoom();
+    m_connections.push_back(new Connection(*this, fd, m_timeoutMs));
+}
+
+// The newcomer may be the one real request in a flood of idle connections;
+// turning it away would keep the request waiting until they time out.
+void IpcService::MakeRoom() {
+    auto oldest = std::find_if(m_connections.begin(), m_connections.end(),
+                               [](const Connection* c) { return c->HasSentNothing(); });
+    if (oldest == m_connections.end()) oldest = m_connections.begin();
+    Finished(*oldest, nullptr);
 }
 
 void IpcService::Finished(Connection* connection, const std::string* request) {
@@ -270,7 +284,7 @@ void IpcService::Finished(Connection* connection, const std::string* request) {
         connection->Acknowledge();
     }
     connection->Close();
-    m_connections.erase(connection);
+    m_connections.erase(std::remove(m_connections.begin(), m_connections.end(), connection), m_connections.end());
     connection->deleteLater();
     if (!accepted) return;
     // Run from the event loop, not from inside the socket notification: the

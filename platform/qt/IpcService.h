@@ -6,10 +6,11 @@
 // most kMaxRequest bytes) and shuts down its sending side; the service answers
 // "ACK" and then runs the command from the event loop. Oversized, empty or
 // malformed requests, and connections idle past the timeout, are closed
-// without an answer. At most kMaxConnections are served at once; more are
-// closed as soon as they arrive, so a flood cannot use up the descriptors. If
-// listening ever stops (accept failing, say), the service listens again.
-// Nothing here blocks the event loop.
+// without an answer. At most kMaxConnections are kept at once, so a flood
+// cannot use up the descriptors; when they are all taken, a new connection
+// still gets served: the oldest one that has sent nothing (else the oldest of
+// all) is closed to make room. If listening ever stops (accept failing, say),
+// the service listens again. Nothing here blocks the event loop.
 #pragma once
 
 #include <QObject>
@@ -18,7 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <set>
+#include <vector>
 #include <string>
 
 namespace ipc {
@@ -73,12 +74,13 @@ private:
     bool Listen();
     void Accept(int fd);
     void Finished(Connection* connection, const std::string* request);
+    void MakeRoom();
 
     std::string m_serviceName;
     ExecuteHandler m_execute;
     ModalCheck m_isModalDialogOpen;
     std::unique_ptr<Server> m_server;
-    std::set<Connection*> m_connections;  // open ones; children of this object
+    std::vector<Connection*> m_connections;  // open ones, oldest first; children of this object
     std::filesystem::path m_socketPath;
     std::filesystem::path m_tmpBase;
     QTimer m_watch;  // listens again when listening has stopped

@@ -9,8 +9,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <iterator>
 #include <unistd.h>
 
 #include "platform/framework/CommandIds.h"
@@ -22,6 +28,7 @@
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtString.h"
 #include "platform/qt/QtWindows.h"
+#include "platform/qt/X11LatinKeys.h"
 
 namespace {
 
@@ -39,9 +46,16 @@ protected:
         auto* frame = app ? dynamic_cast<CFrameWnd*>(app->m_pMainWnd) : nullptr;
         if (!widget || !frame || !frame->GetImpl() || widget->window() != WidgetOf(frame->GetImpl())) return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        const UINT vk = VirtualKeyFromQt(key->key());
+        const BYTE modifiers = AcceleratorModifiersFromQt(key->modifiers());
+        UINT vk = VirtualKeyFromQt(key->key());
+        // A letter of another script: the key's Latin meaning, as other programs' shortcuts take it.
+        if (vk == 0 && (modifiers & (FCONTROL | FALT))) vk = LatinKeyOfX11Keycode(key->nativeScanCode());
         if (vk == 0) return false;
-        return frame->TranslateAccelerator(vk, AcceleratorModifiersFromQt(key->modifiers())) != FALSE;
+        const UINT command = frame->FindAccelerator(vk, modifiers);
+        if (command == 0) return false;
+        // Run from the event loop: the command may end the widget this key went to.
+        if (!PostCommand(*frame, command)) frame->TranslateAccelerator(vk, modifiers);
+        return true;
     }
 };
 
@@ -79,6 +93,61 @@ CString StripMnemonics(const CString& text) {
         out += text[i];
     }
     return out;
+}
+
+// Signals that end the session (logout, a closed terminal, Ctrl+C). The
+// handler only writes the number to a pipe; the event loop reads it and ends
+// the run from there.
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void NoteEndSignal(int signal) {
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &number, 1);
+    errno = saved;
+}
+
+class EndSignals {
+public:
+    explicit EndSignals(std::function<void()> end) : m_end(std::move(end)) {
+        if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        m_notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
+            unsigned char buffer[16];
+            while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
+            }
+            m_end();
+        });
+        struct sigaction action {};
+        action.sa_handler = NoteEndSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &m_previous[i]);
+    }
+    ~EndSignals() {
+        if (!m_notifier) return;
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &m_previous[i], nullptr);
+        m_notifier.reset();
+        ::close(g_signalPipe[0]);
+        ::close(g_signalPipe[1]);
+        g_signalPipe[0] = g_signalPipe[1] = -1;
+    }
+    EndSignals(const EndSignals&) = delete;
+    EndSignals& operator=(const EndSignals&) = delete;
+
+private:
+    static constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+    std::function<void()> m_end;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    struct sigaction m_previous[std::size(kSignals)] {};
+};
+
+// Without a display a message box cannot be shown: its text goes to standard
+// output, answered as OK (No where it asks).
+int PrintedMessageBox(const CString& text, UINT type) {
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+    return (type & 0x0F) == MB_YESNO || (type & 0x0F) == MB_YESNOCANCEL ? IDNO : IDOK;
 }
 
 }  // namespace
@@ -163,6 +232,7 @@ void QtBackend::EndModalDialog(CDialog& dialog, int result) {
 }
 
 int QtBackend::RunMessageLoop() {
+    if (m_ending) return 0;
     ++m_loopDepth;
     int code = QApplication::exec();
     --m_loopDepth;
@@ -173,6 +243,13 @@ int QtBackend::RunMessageLoop() {
 // (dialogs included), so only a running loop is ended.
 void QtBackend::QuitMessageLoop(int exitCode) {
     if (m_loopDepth > 0) QCoreApplication::exit(exitCode);
+}
+
+// Qt ends every nested loop too (dialogs answer as cancelled) and refuses
+// to start new ones until the application's own loop starts again.
+void QtBackend::EndRun() {
+    m_ending = true;
+    QCoreApplication::exit(0);
 }
 
 void QtBackend::ProcessPendingEvents() {
@@ -208,14 +285,17 @@ QtBackend& EnsureQtBackend() {
     return backend;
 }
 
-int RunQtApplication(int argc, char** argv) {
+int RunQtApplication(int argc, char** argv, QtRun mode) {
+    if (mode == QtRun::WithoutDisplay) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qtApp(argc, argv);
     int code = 1;
     {
         QtBackend backend;
         AfxSetBackend(&backend);
         InstallQtPrompts();
+        if (mode == QtRun::WithoutDisplay) SetMessageBoxHandler(PrintedMessageBox);
         InstallQtClipboard();
+        EndSignals endSignals([&backend] { backend.EndRun(); });
         CWinApp* app = AfxGetApp();
         if (app) {
             app->m_argv.assign(argv, argv + argc);

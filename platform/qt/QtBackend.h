@@ -25,6 +25,8 @@ public:
     int RunModalDialog(CDialog& dialog, const DialogTemplate& dialogTemplate, WindowImpl* owner) override;
     void EndModalDialog(CDialog& dialog, int result) override;
     int RunMessageLoop() override;
+    // Ends every running loop now and any later one at once (the run is ending).
+    void EndRun();
     void QuitMessageLoop(int exitCode) override;
     void ProcessPendingEvents() override;
     void SetWaitCursor(bool on) override;
@@ -39,6 +41,7 @@ private:
     std::function<bool(UINT)> m_lockKeys;
     std::unique_ptr<QTimer> m_idleTimer;
     int m_loopDepth = 0;
+    bool m_ending = false;
     struct Modal;
     std::vector<Modal*> m_modals;
 };
@@ -47,8 +50,13 @@ private:
 // dialog behind AfxMessageBox and AfxFileDialog.
 void InstallQtPrompts();
 
-// The whole run of a framework application on Qt.
-int RunQtApplication(int argc, char** argv);
+// The whole run of a framework application on Qt. SIGTERM, SIGHUP and SIGINT
+// end it in order: every event loop and dialog ends, nothing unsaved is
+// saved or asked about, and ExitInstance writes the settings as usual.
+// WithoutDisplay runs on the offscreen platform for the steps that need no
+// window (/Unregister); its message boxes are printed to standard output.
+enum class QtRun { Normal, WithoutDisplay };
+int RunQtApplication(int argc, char** argv, QtRun mode = QtRun::Normal);
 
 // For tests: a QApplication (made once, if none exists) and the Qt backend
 // installed; the prompts stay whatever the test installs.

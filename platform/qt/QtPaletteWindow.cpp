@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -11,7 +10,6 @@ namespace {
 
 constexpr int kColumns = 16;
 constexpr int kCell = 16;           // pixels per swatch, the grid line included
-constexpr int kRefreshMs = 200;     // how soon the window follows a change
 
 class SwatchGrid : public QWidget {
 public:
@@ -77,8 +75,6 @@ public:
         layout->addWidget(grid);
         layout->addWidget(status);
         layout->setSizeConstraint(QLayout::SetFixedSize);
-        m_timer.setInterval(kRefreshMs);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Refresh(); });
     }
     void Refresh() { grid->SetColours(m_source ? m_source() : std::vector<std::uint32_t>{}); }
 
@@ -86,15 +82,10 @@ public:
     QLabel* status;
 
 protected:
-    void showEvent(QShowEvent*) override {
-        Refresh();
-        m_timer.start();
-    }
-    void hideEvent(QHideEvent*) override { m_timer.stop(); }
+    void showEvent(QShowEvent*) override { Refresh(); }
 
 private:
     QtPaletteWindow::Source m_source;
-    QTimer m_timer;
 };
 
 PaletteWidget* Of(const QPointer<QWidget>& w) { return static_cast<PaletteWidget*>(w.data()); }

@@ -1,8 +1,7 @@
 // A small modeless window that shows up to 256 colours as a 16 x 16 grid of
 // swatches, with a status line naming the index and colour under the
-// pointer. It asks its source for the colours whenever it is shown and,
-// while it is visible, a few times a second, so it follows whatever they
-// belong to without being told.
+// pointer. It asks its source for the colours whenever it is shown and
+// whenever its owner calls Refresh (the frame does, while the program is idle).
 #pragma once
 
 #include <QPointer>

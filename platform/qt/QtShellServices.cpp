@@ -21,7 +21,13 @@ public:
     bool StartExecuteService(const CString& serviceName, std::function<void(const CString&)> execute) override {
         m_service.reset();
         auto service = std::make_unique<IpcService>(
-            serviceName, [execute](const std::string& command) { execute(command); },
+            serviceName,
+            [execute](const std::string& command) {
+                // Carried out from the event loop, as a menu command is: a
+                // request may close the frame or open a dialog.
+                QMetaObject::invokeMethod(
+                    qApp, [execute, command] { execute(command); }, Qt::QueuedConnection);
+            },
             // A request that arrives while a modal dialog is open is dropped.
             [] { return QApplication::activeModalWidget() != nullptr; });
         if (!service->Start()) return false;

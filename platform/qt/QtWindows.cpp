@@ -48,6 +48,7 @@ public:
 
 protected:
     bool event(QEvent* e) override {
+        if (e->type() == QEvent::DeferredDelete) return QMainWindow::event(e);  // deletes this
         ++eventDepth;
         bool handled = QMainWindow::event(e);
         --eventDepth;
@@ -70,6 +71,19 @@ protected:
         if (!drop.paths.empty()) owner->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(&drop));
     }
 };
+
+// A command is carried out from the event loop, as a posted WM_COMMAND is:
+// it may close the frame, and with it the menu or the widget whose event
+// handler chose it, which must not go while that handler still runs.
+void PostFrameCommand(FrameWidget& frame, UINT id, bool accelerator) {
+    QPointer<FrameWidget> target = &frame;
+    QMetaObject::invokeMethod(
+        &frame,
+        [target, id, accelerator] {
+            if (target && target->owner) target->owner->OnWmCommand(MAKEWPARAM(int(id), accelerator ? 1 : 0), 0);
+        },
+        Qt::QueuedConnection);
+}
 
 // A view: a scroll area whose viewport shows the surface the framework paints.
 class ViewWidget : public QAbstractScrollArea {
@@ -224,6 +238,8 @@ public:
         if (auto* view = dynamic_cast<ViewWidget*>(m_widget.data())) view->owner = nullptr;
         if (!m_widget) return;
         m_widget->hide();
+        // Commands reach the frame from the event loop (PostFrameCommand), so
+        // only the frame's own event (a close request) can still be running.
         auto* frame = dynamic_cast<FrameWidget*>(m_widget.data());
         if (frame && frame->eventDepth > 0) m_widget->deleteLater();  // we are inside its own event
         else delete m_widget.data();
@@ -359,23 +375,23 @@ private:
     }
 
     // A popup is rebuilt from the model each time it opens, after the frame
-    // has updated the model's items.
+    // has updated the model's items. The frame widget may outlive its
+    // CFrameWnd for a moment (it is deleted from the event loop): every
+    // call goes through the widget's owner, which is cleared first.
     void Attach(QMenu* popup, CMenu* model) {
-        auto* frameWnd = dynamic_cast<CFrameWnd*>(&m_owner);
-        QPointer<QWidget> alive = m_widget;
-        QObject::connect(popup, &QMenu::aboutToShow, popup, [this, alive, popup, model, frameWnd] {
-            if (!alive || !frameWnd) return;
-            frameWnd->OnInitMenuPopup(model);
+        QPointer<FrameWidget> frame = dynamic_cast<FrameWidget*>(m_widget.data());
+        QObject::connect(popup, &QMenu::aboutToShow, popup, [this, frame, popup, model] {
+            if (!frame || !frame->owner) return;
+            frame->owner->OnInitMenuPopup(model);
             Fill(popup, model);
         });
-        QObject::connect(popup, &QMenu::aboutToHide, popup, [alive, frameWnd] {
-            if (alive && frameWnd) frameWnd->OnMenuClosed();
+        QObject::connect(popup, &QMenu::aboutToHide, popup, [frame] {
+            if (frame && frame->owner) frame->owner->OnMenuClosed();
         });
         Fill(popup, model);
     }
     void Fill(QMenu* popup, CMenu* model) {
-        auto* frameWnd = dynamic_cast<CFrameWnd*>(&m_owner);
-        QPointer<QWidget> alive = m_widget;
+        QPointer<FrameWidget> frame = dynamic_cast<FrameWidget*>(m_widget.data());
         popup->clear();
         for (const CMenu::Item& item : model->Items()) {
             if (item.flags & MF_SEPARATOR) {
@@ -386,8 +402,8 @@ private:
                 QMenu* sub = popup->addMenu(Q(item.text));
                 sub->setEnabled(!(item.flags & MF_GRAYED));
                 Attach(sub, item.popup.get());
-                QObject::connect(sub->menuAction(), &QAction::hovered, popup, [alive, frameWnd] {
-                    if (alive && frameWnd) frameWnd->OnMenuSelect(0, MF_POPUP);
+                QObject::connect(sub->menuAction(), &QAction::hovered, popup, [frame] {
+                    if (frame && frame->owner) frame->owner->OnMenuSelect(0, MF_POPUP);
                 });
                 continue;
             }
@@ -397,11 +413,11 @@ private:
             action->setChecked((item.flags & MF_CHECKED) != 0);
             action->setData(item.id);
             const UINT id = item.id;
-            QObject::connect(action, &QAction::triggered, popup, [alive, frameWnd, id] {
-                if (alive && frameWnd) frameWnd->OnMenuCommand(id);
+            QObject::connect(action, &QAction::triggered, popup, [frame, id] {
+                if (frame) PostFrameCommand(*frame, id, false);
             });
-            QObject::connect(action, &QAction::hovered, popup, [alive, frameWnd, id] {
-                if (alive && frameWnd) frameWnd->OnMenuSelect(id, 0);
+            QObject::connect(action, &QAction::hovered, popup, [frame, id] {
+                if (frame && frame->owner) frame->owner->OnMenuSelect(id, 0);
             });
         }
     }
@@ -442,6 +458,13 @@ std::unique_ptr<WindowImpl> MakeQtWindow(CWnd& owner, WindowKind kind, WindowImp
     widget->setWindowTitle(Q(cs.lpszName));
     if (kind != WindowKind::Frame && !(cs.style & WS_VISIBLE)) widget->hide();
     return std::make_unique<QtWindow>(owner, widget);
+}
+
+bool PostCommand(CFrameWnd& frame, UINT id) {
+    auto* widget = dynamic_cast<FrameWidget*>(WidgetOf(frame.GetImpl()));
+    if (!widget) return false;
+    PostFrameCommand(*widget, id, true);
+    return true;
 }
 
 std::unique_ptr<WindowImpl> WrapQtWidget(CWnd& owner, QWidget* widget) { return std::make_unique<QtWindow>(owner, widget); }

@@ -11,10 +11,14 @@
 #include "platform/framework/Resources.h"
 
 class QWidget;
+class CFrameWnd;
 
 std::unique_ptr<WindowImpl> MakeQtWindow(CWnd& owner, WindowKind kind, WindowImpl* parent, const CREATESTRUCT& cs);
 // The widget of a window made here, or null.
 QWidget* WidgetOf(const WindowImpl* impl);
+// Carries out an accelerator's command from the event loop (as a posted
+// WM_COMMAND); false when the frame has no widget here.
+bool PostCommand(CFrameWnd& frame, UINT id);
 // Wraps a widget made elsewhere (a dialog); the impl deletes it.
 std::unique_ptr<WindowImpl> WrapQtWidget(CWnd& owner, QWidget* widget);
 

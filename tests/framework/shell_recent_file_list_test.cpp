@@ -27,10 +27,10 @@ TEST(RecentFileList, ReopeningAnEntryMovesItUpAndKeepsTheOthersInOrder) {
     for (const char* p : {"/d/1.zeb", "/d/2.zeb", "/d/3.zeb", "/d/4.zeb"}) list.Add(p);
     list.Add("/d/2.zeb");  // entry 3
     EXPECT_EQ(Entries(list), (std::vector<CString>{"/d/2.zeb", "/d/4.zeb", "/d/3.zeb", "/d/1.zeb"}));
-    list.Add("/D/3.ZEB");  // the same path in another case is not repeated
-    EXPECT_EQ(Entries(list), (std::vector<CString>{"/D/3.ZEB", "/d/2.zeb", "/d/4.zeb", "/d/1.zeb"}));
+    list.Add("/D/3.ZEB");  // another case is another file: a new entry
+    EXPECT_EQ(Entries(list), (std::vector<CString>{"/D/3.ZEB", "/d/2.zeb", "/d/4.zeb", "/d/3.zeb"}));
     list.Add("/D/3.ZEB");
-    EXPECT_EQ(Entries(list), (std::vector<CString>{"/D/3.ZEB", "/d/2.zeb", "/d/4.zeb", "/d/1.zeb"}));
+    EXPECT_EQ(Entries(list), (std::vector<CString>{"/D/3.ZEB", "/d/2.zeb", "/d/4.zeb", "/d/3.zeb"}));
 }
 
 TEST(RecentFileList, RemoveClosesTheGap) {
@@ -82,7 +82,7 @@ TEST(RecentFileList, DisplayNames) {
     const Case cases[] = {
         {"/home/me/a.zeb", "/home/me", "a.zeb"},
         {"/home/me/a.zeb", "/home/me/", "a.zeb"},
-        {"/HOME/me/a.zeb", "/home/me", "a.zeb"},
+        {"/HOME/me/a.zeb", "/home/me", "/HOME/me/a.zeb"},  // another folder here
         {"/home/me/sub/a.zeb", "/home/me", "/home/me/sub/a.zeb"},
         {"/top.zeb", "/", "top.zeb"},
         {"/home/me/projects/libraries/a.zeb", "/tmp", "/.../projects/libraries/a.zeb"},

@@ -9,6 +9,7 @@
 #include "platform/framework/FrameWnd.h"
 #include "tests/gui/editor_app_fixture.h"
 #include "tests/gui/startup_fixture.h"
+#include "tests/support/private_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace editor_test;
@@ -49,7 +50,7 @@ TEST_F(DesktopWindow, DroppedImagesGoIntoTheLibraryOpenAtThatMoment) {
     fs::copy_file(kFixtures / "im-rgb-interlaced-9.png", renamed, fs::copy_options::overwrite_existing);
 
     prompts.AnswerBox(IDNO);  // the untitled library, changed by the first image, is not saved
-    Drop(editor.Window(), {(kFixtures / "pil-p4-5.png").string(), library.string(), renamed.string()});
+    Drop(editor.Window(), {zebtest::PrivateFixture(kFixtures / "pil-p4-5.png").string(), library.string(), renamed.string()});
 
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].text, "Save changes to Untitled?");

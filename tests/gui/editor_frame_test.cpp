@@ -226,6 +226,7 @@ TEST_F(EditorFrame, AcceleratorRunsItsCommand) {
 
     prompts.AnswerBox(IDCANCEL);
     QTest::keyClick(editor.ViewWidget(), Qt::Key_N, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents();  // accelerators run from the event loop
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].text, "Save changes to Untitled?");
     EXPECT_EQ(editor.Doc().m_bitmaps.GetSize(), 3);
@@ -233,8 +234,10 @@ TEST_F(EditorFrame, AcceleratorRunsItsCommand) {
 
     prompts.CancelFile();
     QTest::keyClick(editor.ViewWidget(), Qt::Key_S, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents();
     prompts.CancelFile();
     QTest::keyClick(editor.ViewWidget(), Qt::Key_I, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents();
     ASSERT_EQ(prompts.requests.size(), 2u);
     EXPECT_FALSE(prompts.requests[0].open);  // Save As for the untitled library
     EXPECT_TRUE(prompts.requests[1].open);   // the bitmap to import
@@ -385,7 +388,8 @@ TEST_F(EditorFrame, AboutBoxCloses) {
             close(box);
         });
         QMenu* help = editor.OpenPopup(3);
-        Editor::ActionFor(help, ID_APP_ABOUT)->trigger();  // returns when the box has closed
+        Editor::ActionFor(help, ID_APP_ABOUT)->trigger();  // the command runs from the event loop
+        QCoreApplication::sendPostedEvents();               // returns when the box has closed
         emit help->aboutToHide();
         EXPECT_EQ(title.toStdString(), "About ZEBedit");
         EXPECT_TRUE(texts.contains("ZEBedit V 1.0"));

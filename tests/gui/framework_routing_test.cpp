@@ -32,6 +32,7 @@ TEST_F(FrameworkGui, DisabledAcceleratorIsDropped) {
     auto press = [&](int key, Qt::KeyboardModifiers mods) {
         QKeyEvent event(QEvent::KeyPress, key, mods);
         QApplication::sendEvent(ViewWidget(), &event);
+        QCoreApplication::sendPostedEvents();  // accelerators run from the event loop
     };
     View()->cutEnabled = false;
     press(Qt::Key_X, Qt::ControlModifier);
@@ -81,11 +82,13 @@ TEST_F(FrameworkGui, PopupItemsTakeTheirStateWhenTheMenuOpens) {
     QList<QAction*> view = actionsOf(menus[2]);
     EXPECT_TRUE(view[0]->isChecked());
     view[0]->trigger();
+    QCoreApplication::sendPostedEvents();  // menu commands run from the event loop
     EXPECT_FALSE(Frame()->m_wndStatusBar.IsWindowVisible());
     EXPECT_TRUE(Frame()->m_wndStatusBar.GetImpl() && !Frame()->m_wndStatusBar.GetImpl()->IsVisible());
     view = actionsOf(menus[2]);
     EXPECT_FALSE(view[0]->isChecked());
     view[0]->trigger();
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(Frame()->m_wndStatusBar.IsWindowVisible());
 }
 
@@ -138,11 +141,10 @@ TEST_F(FrameworkGui, TemplateReusesItsObjectsAndTitlesTheCaption) {
     EXPECT_EQ(View()->initialUpdates, 2);
     EXPECT_EQ(FrameWidget()->windowTitle(), "fw_caption.zeb - ZEBedit ");
 
-    // The same path in another case: no save query, nothing read again.
+    // The same file by another spelling of its path: no save query, nothing read again.
     Log().clear();
     doc->SetModifiedFlag(TRUE);
-    CString other = path;
-    for (char& c : other) c = char(std::toupper(static_cast<unsigned char>(c)));
+    const CString other = ::testing::TempDir() + "./fw_caption.zeb";
     EXPECT_EQ(app->OpenDocumentFile(other), doc);
     EXPECT_TRUE(shown.empty());
     EXPECT_TRUE(Log().empty());

@@ -1,6 +1,8 @@
 // The execute-request service under a flood of connections held open, served
-// by a second process whose open-file limit is lowered to 64: it keeps
-// answering, and its socket stays.
+// by a second process whose open-file limit is lowered to 64: it never stops
+// listening, and a request sent while the flood is held is carried out within
+// a second. Without a bound on the connections it keeps, the server runs out
+// of descriptors, its accept fails and it stops listening.
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -14,6 +16,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "platform/qt/IpcService.h"
@@ -24,20 +27,32 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kService = "zebflood";
+constexpr const char* kRequest = "[open(\"a.zeb\")]";
+constexpr int kFloodSize = 900;  // far past the server's limit, within ours
 
 bool Wait(const std::function<bool()>& done, int ms) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
         if (timer.elapsed() > ms) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
 
+int Connect(const fs::path& socket) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    ::close(fd);  // the backlog is full for now
+    return -1;
+}
+
 }  // namespace
 
-TEST(IpcFlood, ServiceWithFewDescriptorsKeepsAnswering) {
+TEST(IpcFlood, ServiceWithFewDescriptorsKeepsListeningAndAnswering) {
     ShellTempFolder temp;
     const fs::path runtime = temp.path() / "runtime";
     fs::create_directory(runtime);
@@ -54,23 +69,22 @@ TEST(IpcFlood, ServiceWithFewDescriptorsKeepsAnswering) {
     const fs::path socket = runtime / kService;
     ASSERT_TRUE(Wait([&] { return fs::exists(socket); }, 10000));
 
+    // Every connection is accepted in turn (a full backlog only delays one),
+    // and all stay open on this side.
     std::vector<int> flood;
-    for (int i = 0; i < 900; ++i) {  // far past the server's limit, within ours
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);  // some find the backlog full
-        flood.push_back(fd);
+    QElapsedTimer timer;
+    timer.start();
+    while (int(flood.size()) < kFloodSize && timer.elapsed() < 10000) {
+        const int fd = Connect(socket);
+        if (fd >= 0) flood.push_back(fd);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    // Still held open: the service closes what it cannot serve, and answers
-    // again once the idle connections it holds have timed out.
-    bool answered = false;
-    for (int attempt = 0; attempt < 50 && !answered; ++attempt) {
-        answered = ipc::SendDdeCommand("[open(\"a.zeb\")]", kService, 1000);
-        if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    EXPECT_TRUE(answered) << server.readAllStandardOutput().toStdString();
+    EXPECT_EQ(int(flood.size()), kFloodSize);
+
+    timer.restart();
+    EXPECT_TRUE(ipc::SendDdeCommand(kRequest, kService, 1000)) << "answered at the first try";
+    EXPECT_TRUE(Wait([&] { return fs::exists(runtime / "carried-out"); }, 1000));
+    EXPECT_LT(timer.elapsed(), 1000);
     for (int fd : flood) ::close(fd);
     EXPECT_TRUE(fs::exists(socket));
     EXPECT_TRUE(ipc::SendDdeCommand("[quit]", kService, 5000));
@@ -88,15 +102,20 @@ TEST(IpcFloodServer, Serve) {
     char name[] = "test_gui";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
+    const fs::path marker = fs::path(qgetenv("XDG_RUNTIME_DIR").toStdString()) / "carried-out";
     std::vector<std::string> received;
     IpcService service(kService, [&](const std::string& c) {
         received.push_back(c);
+        if (c == kRequest) std::ofstream{marker};
         if (c == "[quit]") app.quit();
     }, [] { return false; });
     ASSERT_TRUE(service.Start());
+    bool stoppedListening = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { stoppedListening = stoppedListening || !service.IsListening(); });
+    watch.start(2);
     QTimer::singleShot(60000, &app, [&] { app.quit(); });
     app.exec();
-    EXPECT_TRUE(service.IsListening());
-    ASSERT_FALSE(received.empty());
-    EXPECT_EQ(received.back(), "[quit]");
+    EXPECT_FALSE(stoppedListening);
+    EXPECT_EQ(received, (std::vector<std::string>{kRequest, "[quit]"}));
 }

@@ -12,7 +12,10 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/qt/IpcService.h"
 #include "tests/framework/shell_TempFolder.h"
@@ -187,6 +190,34 @@ TEST_F(IpcServiceTest, AStalledClientTimesOutWithoutHoldingUpOthers) {
     EXPECT_EQ(stalled.Answer(), std::optional<std::string>("")) << "closed by the timeout";
     ASSERT_TRUE(PumpUntil([&] { return !received.empty(); }));
     EXPECT_EQ(received, std::vector<std::string>{R"([open("/prompt.zeb")])"});
+}
+
+// Every place taken by a client that sends nothing: a new request is still
+// carried out within a second, long before those time out. The oldest idle
+// connection makes room; a client part way through its request is kept.
+TEST_F(IpcServiceTest, RequestIsServedAtOnceWhileIdleClientsTakeEveryPlace) {
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (std::size_t i = 0; i < ipc::kMaxConnections; ++i) {
+        held.push_back(std::make_unique<RawClient>(service->GetSocketPath()));
+        ASSERT_TRUE(held.back()->connected());
+        if (i == 0) held.back()->Send("[open(\"/slow");
+    }
+    PumpUntil([] { return false; }, 200);  // all accepted and held
+    for (auto& client : held) ASSERT_EQ(client->Answer(0), std::nullopt) << "still open";
+
+    QElapsedTimer timer;
+    timer.start();
+    RawClient request(service->GetSocketPath());
+    request.Send(R"([open("/wanted.zeb")])");
+    request.FinishSending();
+    EXPECT_EQ(request.Answer(1000), std::optional<std::string>("ACK"));
+    EXPECT_TRUE(PumpUntil([&] { return !received.empty(); }, 1000));
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(received, std::vector<std::string>{R"([open("/wanted.zeb")])"});
+
+    EXPECT_EQ(held[0]->Answer(0), std::nullopt) << "part way through its request";
+    EXPECT_EQ(held[1]->Answer(0), std::optional<std::string>("")) << "the oldest idle one made room";
+    for (std::size_t i = 2; i < held.size(); ++i) EXPECT_EQ(held[i]->Answer(0), std::nullopt) << i;
 }
 
 TEST_F(IpcServiceTest, OneLiveInstancePerNameButStaleSocketsAreReplaced) {

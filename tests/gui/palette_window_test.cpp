@@ -9,6 +9,7 @@
 #include "resources/Resource.h"
 #include "tests/gui/editor_app_fixture.h"
 #include "tests/gui/startup_fixture.h"
+#include "tests/support/private_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace editor_test;
@@ -78,7 +79,7 @@ TEST_F(PaletteWindowTest, FollowsTheLibraryThroughNewOpenAndAFirstImport) {
     EXPECT_TRUE(ShowsColours(0));
 
     // The first import gives the library the file's own palette: seven colours, padded to 16.
-    ASSERT_TRUE(ImportBitmapFile(editor.Doc(), (fs::path(ZEB_SOURCE_DIR) / "tests/fixtures/png/pil-p4-3.png").string()));
+    ASSERT_TRUE(ImportBitmapFile(editor.Doc(), zebtest::PrivateFixture(fs::path(ZEB_SOURCE_DIR) / "tests/fixtures/png/pil-p4-3.png").string()));
     ASSERT_TRUE(ShowsColours(16));
     EXPECT_EQ(Palette().Colours()[0], 0x804020u);
     EXPECT_EQ(StatusOver(16), "") << "past the palette's end";

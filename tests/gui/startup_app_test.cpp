@@ -75,11 +75,11 @@ TEST_F(StartupApp, RecentFilesKeepTheLastFourMostRecentFirst) {
     EXPECT_EQ(editor.Doc().GetPathName(), libs[2]);
     EXPECT_EQ(Recent(), (std::vector<std::string>{libs[2], libs[4], libs[3], libs[1]}));
 
-    // The same path in other case moves up, taking the new spelling.
+    // A path in other case is another file: a new entry, the last falls out.
     std::string upper = libs[3];
     upper.replace(upper.size() - 5, 1, "D");
     theApp.AddToRecentFileList(upper);
-    EXPECT_EQ(Recent(), (std::vector<std::string>{upper, libs[2], libs[4], libs[1]}));
+    EXPECT_EQ(Recent(), (std::vector<std::string>{upper, libs[2], libs[4], libs[3]}));
 
     // Save As puts the new name at the top.
     const std::string saved = (editor.Folder() / "saved.zeb").string();
@@ -88,18 +88,18 @@ TEST_F(StartupApp, RecentFilesKeepTheLastFourMostRecentFirst) {
     EXPECT_EQ(Recent().front(), saved);
 }
 
-TEST_F(StartupApp, OpenOfTheOpenLibraryInOtherCaseNeitherReadsNorAsks) {
+// Names differing in case are different files here: the other one opens.
+TEST_F(StartupApp, OpenOfANameInOtherCaseOpensThatFile) {
     const std::string lib = Library("Open.zeb");
-    CDocument* doc = theApp.OpenDocumentFile(lib);
-    ASSERT_NE(doc, nullptr);
-    editor.AddEntries({{5, 5}});  // would be lost by a reload
-    editor.Doc().SetModifiedFlag(TRUE);
     std::string other = lib;
     other.replace(other.size() - 8, 4, "OPEN");
-    EXPECT_EQ(theApp.OpenDocumentFile(other), doc);
-    EXPECT_EQ(editor.Doc().m_bitmaps.GetSize(), 3);
-    EXPECT_TRUE(editor.Doc().IsModified());
+    startup_test::WriteFile(other, startup_test::LibraryBytes({{4, 4, 3}}));
+    ASSERT_NE(theApp.OpenDocumentFile(lib), nullptr);
+    ASSERT_NE(theApp.OpenDocumentFile(other), nullptr);
+    EXPECT_EQ(editor.Doc().GetPathName(), other);
+    EXPECT_EQ(editor.Doc().m_bitmaps.GetSize(), 1);
     EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_EQ(Recent(), (std::vector<std::string>{other, lib}));
 }
 
 TEST_F(StartupApp, MenuShowsNumberedNamesAndGreyPlaceholderWhenEmpty) {

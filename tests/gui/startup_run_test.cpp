@@ -107,20 +107,21 @@ TEST_F(StartupRun, CommandLineFormsThatEndTheRun) {
     struct Case {
         std::string arguments;
         std::vector<std::string> prompts;
+        int status;  // 1: the request failed
     };
     const std::string missing = (home.root / "missing.zeb").string();
     const Case cases[] = {
-        {"/p " + Quote(lib.string()), {"Could not start print job."}},
-        {"-P " + Quote(lib.string()), {"Could not start print job."}},
-        {"/p", {"The /p option needs the name of the file to print."}},
+        {"/p " + Quote(lib.string()), {"Could not start print job."}, 1},
+        {"-P " + Quote(lib.string()), {"Could not start print job."}, 1},
+        {"/p", {"The /p option needs the name of the file to print."}, 1},
         {"/pt " + Quote(lib.string()) + " printer",
-         {"The /pt option needs a file name, a printer name, a driver name and a port name."}},
-        {"/dde", {}},
-        {"/Embedding /Unregserver", {}},
+         {"The /pt option needs a file name, a printer name, a driver name and a port name."}, 1},
+        {"/dde", {}, 0},
+        {"/Embedding /Unregserver", {}, 0},
     };
     for (const Case& c : cases) {
         ProgramRun run = Zebkit(c.arguments);
-        EXPECT_EQ(run.status, 0) << c.arguments << ": " << run.err;
+        EXPECT_EQ(run.status, c.status) << c.arguments << ": " << run.err;
         EXPECT_EQ(Prompts(), c.prompts) << c.arguments;
     }
     // A file that does not open: the open failure is told, nothing is printed,
@@ -128,7 +129,7 @@ TEST_F(StartupRun, CommandLineFormsThatEndTheRun) {
     fs::remove(home.Settings());
     for (const char* form : {"/p ", ""}) {
         ProgramRun run = Zebkit(form + Quote(missing));
-        EXPECT_EQ(run.status, 0) << form;
+        EXPECT_EQ(run.status, 1) << form;
         const auto prompts = Prompts();
         ASSERT_EQ(prompts.size(), 1u) << form;
         EXPECT_NE(prompts[0].find(missing), std::string::npos) << prompts[0];
@@ -230,7 +231,7 @@ TEST_F(StartupRun, PrintToPdfDrawsTheStripFromItsLeftEnd) {
 
 TEST_F(StartupRun, PrintToAnUnknownPrinterCannotStart) {
     ProgramRun run = Zebkit("/pt " + Quote(Library("lib.zeb").string()) + " no-such-printer driver port");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(Prompts(), std::vector<std::string>{"Could not start print job."});
 }
 

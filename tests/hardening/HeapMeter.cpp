@@ -13,8 +13,18 @@ constexpr std::size_t kHeader = alignof(std::max_align_t);
 bool metering = false;
 std::size_t live = 0;
 std::size_t peak = 0;
+bool failing = false;
+std::size_t allowedBeforeFailure = 0;
+bool failed = false;
 
 void* Allocate(std::size_t size) {
+    if (failing && !failed) {
+        if (allowedBeforeFailure == 0) {
+            failed = true;
+            throw std::bad_alloc();
+        }
+        --allowedBeforeFailure;
+    }
     if (size > SIZE_MAX - kHeader) throw std::bad_alloc();
     auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
     if (!block) throw std::bad_alloc();
@@ -45,6 +55,14 @@ Meter::Meter() {
 }
 Meter::~Meter() { metering = false; }
 std::size_t Meter::Peak() const { return peak; }
+
+FailOnce::FailOnce(std::size_t allowed) {
+    allowedBeforeFailure = allowed;
+    failed = false;
+    failing = true;
+}
+FailOnce::~FailOnce() { failing = false; }
+bool FailOnce::Failed() const { return failed; }
 
 }  // namespace heap
 

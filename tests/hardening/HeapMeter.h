@@ -16,4 +16,16 @@ public:
     std::size_t Peak() const;
 };
 
+// While one lives, the allocation after `allowed` more have gone through
+// fails (std::bad_alloc, or null for the nothrow forms); the ones after it
+// succeed again. One thread only.
+class FailOnce {
+public:
+    explicit FailOnce(std::size_t allowed);
+    ~FailOnce();
+    FailOnce(const FailOnce&) = delete;
+    FailOnce& operator=(const FailOnce&) = delete;
+    bool Failed() const;  // whether the failure came
+};
+
 }  // namespace heap

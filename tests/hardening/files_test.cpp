@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "platform/desktop/ProfileStore.h"
 #include "platform/desktop/UserFiles.h"
 #include "platform/framework/File.h"
+#include "tests/framework/shell_TempFolder.h"
 #include "tests/hardening/Child.h"
 #include "tests/tools/ZebtoolFixture.h"
 
@@ -55,6 +57,19 @@ protected:
         for (const auto& item : fs::directory_iterator(m_dir)) names.push_back(item.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
+    }
+    // The folder's names without our temporary files, and how many of those there were.
+    std::pair<std::vector<std::string>, int> NamesAndTemporaries() {
+        std::vector<std::string> names;
+        int temporaries = 0;
+        for (const std::string& name : Names()) {
+            if (name.rfind(CReplacementFile::kTempPrefix, 0) == 0 &&
+                name.size() == std::strlen(CReplacementFile::kTempPrefix) + 8)
+                ++temporaries;
+            else
+                names.push_back(name);
+        }
+        return {names, temporaries};
     }
     std::vector<int> m_sockets;
 };
@@ -162,7 +177,10 @@ TEST_F(FilesTest, UnpackReplacesFilesInsteadOfWritingIntoThem) {
 }
 
 // zebtool copy killed at random moments: the target is always the complete
-// old or the complete new library, and no temporary file outlives the next save.
+// old or the complete new library, and no temporary file outlives the next
+// save. Where the new file can have no name until it replaces the target
+// (this file system), a kill leaves no temporary file at all; where it cannot
+// (forced here), at most the one of the killed save.
 TEST_F(FilesTest, KilledSavesLeaveOldOrNewAndNoTemporaries) {
     libtest::FileBuilder big;
     big.Header().Word(16);
@@ -170,25 +188,84 @@ TEST_F(FilesTest, KilledSavesLeaveOldOrNewAndNoTemporaries) {
     libtest::WriteFile(Path("new.zeb"), big.bytes);
     const libtest::Bytes oldBytes = SmallLibrary();
     const libtest::Bytes newBytes = big.bytes;
+    const std::vector<std::string> clean = {"new.zeb", "stderr", "stdout", "target.zeb"};
     std::mt19937 random(12345);
     Zebtool("--version");  // its output files exist from here on
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE(round);
-        libtest::WriteFile(Path("target.zeb"), oldBytes);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::execl(ZEB_BINARY_DIR "/tools/zebtool", "zebtool", "copy", Path("new.zeb").c_str(),
-                    Path("target.zeb").c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary files" : "unnamed temporary files");
+        std::optional<ScopedEnv> namedOnly;
+        if (named) namedOnly.emplace(CReplacementFile::kNamedOnlyVariable, "1");
+        auto startCopy = [&] {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::execl(ZEB_BINARY_DIR "/tools/zebtool", "zebtool", "copy", Path("new.zeb").c_str(),
+                        Path("target.zeb").c_str(), static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            return pid;
+        };
+        // Kills spread over the time a whole run takes on this machine and build.
+        const auto started = std::chrono::steady_clock::now();
+        ::waitpid(startCopy(), nullptr, 0);
+        const auto wholeRun = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - started);
+        ASSERT_EQ(libtest::ReadFile(Path("target.zeb")), newBytes);
+        int leftBehind = 0;
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(round);
+            libtest::WriteFile(Path("target.zeb"), oldBytes);
+            const pid_t pid = startCopy();
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % (wholeRun.count() + 1)));
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            const libtest::Bytes now = libtest::ReadFile(Path("target.zeb"));
+            EXPECT_TRUE(now == oldBytes || now == newBytes) << now.size() << " bytes";
+            const auto [names, temporaries] = NamesAndTemporaries();
+            EXPECT_EQ(names, clean);
+            EXPECT_LE(temporaries, named ? 1 : 0);
+            leftBehind += temporaries;
+            ASSERT_EQ(Zebtool("copy " + Quoted("target.zeb") + " " + Quoted("target.zeb")).status, 0);
+            EXPECT_EQ(Names(), clean);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        const libtest::Bytes now = libtest::ReadFile(Path("target.zeb"));
-        EXPECT_TRUE(now == oldBytes || now == newBytes) << now.size() << " bytes";
-        // The new file has no name until it replaces the target (tmpfs allows that).
-        EXPECT_EQ(Names(), (std::vector<std::string>{"new.zeb", "stderr", "stdout", "target.zeb"}));
-        ASSERT_EQ(Zebtool("copy " + Quoted("target.zeb") + " " + Quoted("target.zeb")).status, 0);
-        EXPECT_EQ(Names(), (std::vector<std::string>{"new.zeb", "stderr", "stdout", "target.zeb"}));
+        if (named) {
+            EXPECT_GT(leftBehind, 0) << "no kill came while a temporary file was there";
+        }
     }
+}
+
+// Where only named temporary files can be made: a save in progress holds its
+// file, so another save in the folder leaves it alone; at the end it takes the
+// target's place, and a save given up removes it.
+TEST_F(FilesTest, NamedTemporaryOfASaveInProgressIsKept) {
+    ScopedEnv namedOnly(CReplacementFile::kNamedOnlyVariable, "1");
+    libtest::WriteFile(Path("a.zeb"), SmallLibrary());
+    Zebtool("--version");  // its output files exist from here on
+    const libtest::Bytes bytes = libtest::Bytes(3000, 9);
+    CReplacementFile file;
+    ASSERT_TRUE(file.Create(Path("mine.zeb").string(), "mine.zeb"));
+    EXPECT_FALSE(file.IsUnnamed());
+    file.Write(bytes.data(), UINT(bytes.size()));
+    const std::vector<std::string> during = Names();
+    EXPECT_EQ(NamesAndTemporaries().second, 1);
+
+    ASSERT_EQ(Zebtool("copy " + Quoted("a.zeb") + " " + Quoted("b.zeb")).status, 0);
+    std::vector<std::string> expected = during;
+    expected.push_back("b.zeb");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(), expected) << "ours is still there, and the other save left none";
+
+    file.Commit(0640);
+    EXPECT_EQ(libtest::ReadFile(Path("mine.zeb")), bytes);
+    EXPECT_EQ(fs::status(Path("mine.zeb")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::vector<std::string> clean = {"a.zeb", "b.zeb", "mine.zeb", "stderr", "stdout"};
+    EXPECT_EQ(Names(), clean);
+    {
+        CReplacementFile abandoned;
+        ASSERT_TRUE(abandoned.Create(Path("mine.zeb").string(), "mine.zeb"));
+        abandoned.Write(bytes.data(), 10);
+        EXPECT_EQ(NamesAndTemporaries().second, 1);
+    }
+    EXPECT_EQ(Names(), clean);
+    EXPECT_EQ(libtest::ReadFile(Path("mine.zeb")), bytes);
 }

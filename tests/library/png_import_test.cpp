@@ -11,6 +11,7 @@
 #include "library/ZEBkitDoc.h"
 #include "platform/desktop/PngReader.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/support/private_fixture.h"
 
 using libtest::PixelsOf;
 using libtest::SizeOf;
@@ -64,8 +65,8 @@ const Kind kKinds[] = {
 };
 
 std::filesystem::path Fixture(const Kind& kind, int width) {
-    return std::filesystem::path(ZEB_SOURCE_DIR) / "tests/fixtures/png" /
-           (std::string(kind.name) + "-" + std::to_string(width) + ".png");
+    return zebtest::PrivateFixture(std::filesystem::path(ZEB_SOURCE_DIR) / "tests/fixtures/png" /
+                                   (std::string(kind.name) + "-" + std::to_string(width) + ".png"));
 }
 
 std::vector<std::uint8_t> Load(const std::filesystem::path& path) {

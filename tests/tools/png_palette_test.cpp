@@ -4,6 +4,7 @@
 
 #include "platform/desktop/PngReader.h"
 #include "tests/tools/ZebtoolFixture.h"
+#include "tests/support/private_fixture.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ using libtest::Bytes;
 using libtest::FileBuilder;
 
 std::string Fixture(const std::string& name) {
-    return "'" + (std::filesystem::path(ZEB_SOURCE_DIR) / "tests/fixtures/png" / name).string() + "'";
+    return "'" + zebtest::PrivateFixture(std::filesystem::path(ZEB_SOURCE_DIR) / "tests/fixtures/png" / name).string() + "'";
 }
 
 class PngToolTest : public ZebtoolFixture {};
