@@ -14,8 +14,10 @@
 // |   +13  | W x H  |   pixels, column by column, each column top to bottom; one   |
 // |        |        |   index into the file's palette per pixel                    |
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -138,26 +140,46 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
     ar.Write(stored, sizeof stored);
     WriteWord(ar, count);
 
-    // The entries go out through one bounded buffer: headers and column-order
-    // pixels gathered, the transposition shared among threads, then one write.
-    // The bytes are those of every block transposed at once.
+    // The entries go out through two bounded buffers by turns: headers and
+    // column-order pixels gathered in one, then transposed by several threads
+    // while this one writes the other. The bytes are those of every block
+    // transposed at once.
     std::size_t total = 0;
     for (const gdi::BITMAP& bm : sizes) total += kTagLength + 4 + std::size_t(bm.bmWidth) * std::size_t(bm.bmHeight);
     const std::size_t capacity = std::min(total, kGroupBytes);
-    const std::unique_ptr<BYTE[]> buffer = AllocateBytes(capacity);
+    std::unique_ptr<BYTE[]> buffers[2] = {AllocateBytes(capacity), nullptr};
     struct Piece {
         const BYTE* rows;  // the first column's top pixel
         std::size_t rowLength, height, count;
         BYTE* out;
     };
     std::vector<Piece> pieces;
+    BYTE* filling = buffers[0].get();
     std::size_t used = 0;
+    const BYTE* waiting = nullptr;  // transposed, not yet written
+    std::size_t waitingBytes = 0;
     auto flush = [&] {
-        gdi::RunItems(gdi::WorkerCount(used), pieces.size(), [&](std::size_t k) {
-            const Piece& p = pieces[k];
-            gdi::TransposeBytes(p.rows, p.rowLength, p.out, p.height, p.height, p.count);
+        std::atomic<std::size_t> next{0};
+        std::exception_ptr failure;
+        const unsigned parts = std::min(gdi::WorkerCount(used), unsigned(std::min<std::size_t>(pieces.size(), 64)) + 1);
+        gdi::RunParts(std::max(1u, parts), [&](unsigned part) {
+            if (part == 0 && waitingBytes > 0) {
+                try {
+                    ar.Write(waiting, UINT(waitingBytes));
+                } catch (...) {
+                    failure = std::current_exception();  // raised once the others are done
+                }
+            }
+            for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();) {
+                const Piece& p = pieces[k];
+                gdi::TransposeBytes(p.rows, p.rowLength, p.out, p.height, p.height, p.count);
+            }
         });
-        if (used > 0) ar.Write(buffer.get(), UINT(used));
+        if (failure) std::rethrow_exception(failure);
+        waiting = filling;
+        waitingBytes = used;
+        if (!buffers[1]) buffers[1] = AllocateBytes(capacity);
+        filling = filling == buffers[0].get() ? buffers[1].get() : buffers[0].get();
         pieces.clear();
         used = 0;
     };
@@ -183,7 +205,7 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
             rowLength = width;
         }
         if (used + kTagLength + 4 > capacity) flush();
-        BYTE* header = buffer.get() + used;
+        BYTE* header = filling + used;
         std::memcpy(header, kTag, kTagLength);
         const BYTE sizeBytes[4] = {BYTE(height), BYTE(height >> 8), BYTE(width), BYTE(width >> 8)};
         std::memcpy(header + kTagLength, sizeBytes, 4);
@@ -193,13 +215,14 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
         for (std::size_t first = 0; first < width;) {
             if (used + height > capacity) flush();
             const std::size_t n = std::min({step, width - first, (capacity - used) / height});
-            pieces.push_back({rows + first, rowLength, height, n, buffer.get() + used});
+            pieces.push_back({rows + first, rowLength, height, n, filling + used});
             used += n * height;
             first += n;
         }
-        if (bits || indices) flush();  // their pixels go out before they are freed
+        if (bits || indices) flush();  // their pixels are transposed before they are freed
     }
     flush();
+    if (waitingBytes > 0) ar.Write(waiting, UINT(waitingBytes));
 }
 
 void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
