@@ -1,7 +1,8 @@
 // Repainting the strip view: a 1280 x 800 window over 10,000 entries of
-// 64 x 64 against the same window over 20 entries. Only the entries that
-// meet the repainted area are drawn, so the long strip should cost at most
-// about twice the short one wherever it is scrolled to. The counter
+// 64 x 64 against the same window over 20 entries. The first entry the
+// repainted area meets is found by a binary search over the strip layout,
+// and only the entries that meet it are drawn, so the long strip should cost
+// no more than the short one wherever it is scrolled to. The counter
 // "x_short" of the long cases gives that ratio.
 #include <benchmark/benchmark.h>
 
@@ -80,6 +81,18 @@ void BM_ScrollStep10000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScrollStep10000)->Unit(benchmark::kMicrosecond);
+
+// A change to the list (a move, which keeps the extent) and the repaint
+// after it: the strip layout is made again once, linear in the entries.
+void BM_RepaintAfterChange(benchmark::State& state) {
+    Library library(int(state.range(0)));
+    library.view.m_nSelected = -1;
+    for (auto _ : state) {
+        library.doc.MoveBitmap(0, 1);
+        benchmark::DoNotOptimize(library.view.PaintSurface(kClient));
+    }
+}
+BENCHMARK(BM_RepaintAfterChange)->Arg(20)->Arg(10000)->Arg(65535)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -25,7 +25,5 @@ public:
     CForegroundPalette& operator=(const CForegroundPalette&) = delete;
 
 private:
-    gdi::CDC& m_dc;
-    gdi::HPALETTE m_previous;
-    bool m_selected = false;
+    gdi::CSelection m_selection;
 };

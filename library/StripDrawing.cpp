@@ -1,18 +1,18 @@
+#include "library/StripDrawing.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <limits>
-
-#include "library/ZEBkitDoc.h"
+#include <new>
 
 namespace {
 
-// A one-pixel dotted frame two pixels outside the entry, like a focus
+// A one-pixel dotted frame just outside the entry, like a focus
 // rectangle: the inversion alone can leave an entry looking unchanged (mid
 // grey) or gone (black on the white background), so the frame marks it too.
 // Dots sit on every other pixel of the strip, so scrolling and partial
 // repaints keep the pattern; only dots inside the clip box are set.
 void DrawSelectionFrame(gdi::CDC* dc, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
-    constexpr std::int64_t kMargin = 2;
+    constexpr std::int64_t kMargin = kSelectionFrameMargin;
     constexpr gdi::COLORREF kDot = gdi::RGB(0, 0, 0);
     const std::int64_t left = x - kMargin, top = y - kMargin;
     const std::int64_t right = x + w + kMargin - 1, bottom = y + h + kMargin - 1;  // inclusive
@@ -48,31 +48,48 @@ gdi::POINT CZEBkitDoc::DrawBitmap(gdi::CDC* dc, int nIndex, int x, int y, BOOL b
     // empty and the next entry still goes where it belongs.
     gdi::CDC memory;
     if (memory.CreateCompatibleDC(dc)) {
-        gdi::HGDIOBJ previous = memory.SelectObject(bitmap);
-        if (previous) {
-            dc->BitBlt(x, y, bm.bmWidth, bm.bmHeight, &memory, 0, 0,
-                       bSelected ? gdi::SRCINVERT : gdi::SRCCOPY);
-            memory.SelectObject(previous);
-        }
-        memory.DeleteDC();
+        gdi::CSelection selected(memory, bitmap->GetSafeHandle());
+        if (selected.IsSelected())
+            dc->BitBlt(x, y, bm.bmWidth, bm.bmHeight, &memory, 0, 0, bSelected ? gdi::SRCINVERT : gdi::SRCCOPY);
     }
     if (bSelected) DrawSelectionFrame(dc, x, y, bm.bmWidth, bm.bmHeight);
-    return {x + bm.bmWidth + 10, y};
+    return {x + bm.bmWidth + kStripSpacing, y};
 }
 
 gdi::SIZE CZEBkitDoc::GetLibraryExtent(int spacing, int topMargin) {
-    // Summed wide so that no library, however large, overflows; the result saturates.
-    std::int64_t sum = 0;
-    std::int64_t tallest = 0;
-    for (auto k = decltype(m_bitmaps.GetSize()){0}; k < m_bitmaps.GetSize(); ++k) {
-        gdi::BITMAP bm{};
-        m_bitmaps[k]->GetBitmap(&bm);
-        sum += std::int64_t(spacing) + bm.bmWidth;
-        tallest = std::max<std::int64_t>(tallest, bm.bmHeight);
+    return GetStripLayout().GetExtent(spacing, topMargin);
+}
+
+const StripLayout& CZEBkitDoc::GetStripLayout() {
+    if (m_layoutMade && m_layoutChanges == m_listChanges && m_layout.GetCount() == m_bitmaps.GetSize())
+        return m_layout;
+    m_layoutMade = false;
+    m_layout.Clear();
+    // Drawing and hit tests reach here; running out of memory is the framework's error there.
+    try {
+        m_layout.Reserve(m_bitmaps.GetSize());
+        for (auto k = decltype(m_bitmaps.GetSize()){0}; k < m_bitmaps.GetSize(); ++k) {
+            gdi::BITMAP bm{};
+            m_bitmaps[k]->GetBitmap(&bm);
+            m_layout.Append({bm.bmWidth, bm.bmHeight});
+        }
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
     }
-    auto clamp = [](std::int64_t v) {
-        return gdi::LONG(std::clamp<std::int64_t>(v, std::numeric_limits<gdi::LONG>::min(),
-                                                  std::numeric_limits<gdi::LONG>::max()));
-    };
-    return {clamp(sum), clamp(std::int64_t(topMargin) + tallest)};
+    m_layoutChanges = m_listChanges;
+    m_layoutMade = true;
+    return m_layout;
+}
+
+void DrawStrip(CZEBkitDoc& doc, gdi::CDC* dc, int selected) {
+    gdi::RECT clip{};
+    dc->GetClipBox(&clip);
+    const StripLayout& layout = doc.GetStripLayout();
+    for (auto k = layout.FirstEndingAfter(std::int64_t(clip.left) - kSelectionFrameMargin); k < layout.GetCount();
+         ++k) {
+        const StripRect r = layout.GetEntryRect(k);
+        if (r.left - kSelectionFrameMargin >= clip.right) break;
+        if (r.top - kSelectionFrameMargin < clip.bottom && r.bottom + kSelectionFrameMargin > clip.top)
+            doc.DrawBitmap(dc, int(k), int(r.left), int(r.top), k == selected);
+    }
 }

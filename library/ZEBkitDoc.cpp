@@ -61,6 +61,7 @@ int CZEBkitDoc::AppendEntry(gdi::HBITMAP hBitmap) {
         throw;
     }
     entry->Attach(hBitmap);
+    ListChanged();
     const auto index = m_bitmaps.Add(entry.get());  // raises before the count changes; entry then destroys the bitmap
     entry.release();
     return int(index);
@@ -79,6 +80,7 @@ BOOL CZEBkitDoc::AddBitmap(gdi::HBITMAP hBitmap) {
 }
 
 void CZEBkitDoc::DestroyEntry(int nIndex) {
+    ListChanged();
     std::unique_ptr<CBitmap> entry(m_bitmaps[nIndex]);
     entry->DeleteObject();
     m_bitmaps.RemoveAt(nIndex);
@@ -87,6 +89,7 @@ void CZEBkitDoc::DestroyEntry(int nIndex) {
 BOOL CZEBkitDoc::RemoveBitmap(int nIndex) {
     if (!IsValidIndex(nIndex)) return FALSE;
     if (m_recording) {
+        ListChanged();
         std::unique_ptr<CBitmap> entry(m_bitmaps[nIndex]);
         m_bitmaps.RemoveAt(nIndex);
         m_history.Removed(nIndex, std::move(entry));  // alive until the history lets go of it
@@ -110,6 +113,7 @@ gdi::HBITMAP CZEBkitDoc::DetachBitmap(int nIndex) {
         } catch (const std::bad_alloc&) {
         }
     }
+    ListChanged();
     std::unique_ptr<CBitmap> entry(m_bitmaps[nIndex]);
     gdi::HBITMAP handle(entry->Detach().id);
     m_bitmaps.RemoveAt(nIndex);
@@ -123,6 +127,7 @@ gdi::HBITMAP CZEBkitDoc::DetachBitmap(int nIndex) {
 
 BOOL CZEBkitDoc::MoveBitmap(int nFrom, int nTo) {
     if (!IsValidIndex(nFrom) || !IsValidIndex(nTo) || nFrom == nTo) return FALSE;
+    ListChanged();
     CBitmap* moved = m_bitmaps[nFrom];
     if (nFrom < nTo) {
         for (int i = nFrom; i < nTo; ++i) m_bitmaps[i] = m_bitmaps[i + 1];
@@ -158,6 +163,7 @@ void CZEBkitDoc::ForgetHistory() {
 }
 
 void CZEBkitDoc::DeleteContents() {
+    ListChanged();
     m_history.Clear();
     // Front to back, as the entries were shown; the list is emptied once at
     // the end (removing the front entry each time moved the rest every time).
@@ -185,11 +191,13 @@ void CZEBkitDoc::SetModifiedFlag(BOOL modified) {
 }
 
 void CZEBkitDoc::OnEditUndo() {
+    ListChanged();
     m_history.Undo(m_bitmaps);
     AfterHistoryStep();
 }
 
 void CZEBkitDoc::OnEditRedo() {
+    ListChanged();
     m_history.Redo(m_bitmaps);
     AfterHistoryStep();
 }

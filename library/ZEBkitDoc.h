@@ -4,6 +4,7 @@
 #pragma once
 
 #include "library/EditHistory.h"
+#include "library/StripLayout.h"
 #include "platform/framework/Array.h"
 #include "platform/framework/Document.h"
 #include "platform/graphics/GdiObjects.h"
@@ -77,10 +78,14 @@ public:
 
     // Draws entry nIndex (a valid index) with its top-left corner at (x, y),
     // inverted against the background when selected; answers where the next
-    // entry goes: (x + width + 10, y).
+    // entry goes: (x + width + kStripSpacing, y).
     gdi::POINT DrawBitmap(gdi::CDC* dc, int nIndex, int x, int y, BOOL bSelected);
     // (sum of spacing + width, topMargin + largest height).
     gdi::SIZE GetLibraryExtent(int spacing, int topMargin);
+    // Where the strip puts each entry (StripDrawing.cpp): made again after
+    // any change to the list, when it is next asked for. Raises the
+    // out-of-memory error when it cannot be made.
+    const StripLayout& GetStripLayout();
 
     // ID_FILE_IMPORT_BITMAP (ImportBitmap.cpp).
     void OnFileImportBitmap();
@@ -113,4 +118,13 @@ private:
 
     EditHistory m_history;
     bool m_recording = false;  // inside an UndoableEdit
+
+    // Every path that changes m_bitmaps counts the change, so that a layout
+    // made for an older list is never used. A load only appends: the count
+    // of entries tells that change apart.
+    void ListChanged() { ++m_listChanges; }
+    std::uint64_t m_listChanges = 0;
+    std::uint64_t m_layoutChanges = 0;  // the m_listChanges m_layout was made at
+    bool m_layoutMade = false;
+    StripLayout m_layout;
 };

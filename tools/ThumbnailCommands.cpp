@@ -1,7 +1,6 @@
 // zebtool thumbnail IN.zeb OUT.png SIZE: the desktop's thumbnail of a
-// library. The first entries are drawn as the strip view draws them (10
-// pixels before, between and above them, on white), then the picture is
-// scaled down to fit SIZE x SIZE and written as a PNG file.
+// library. The first entries are drawn as the strip view draws them, on
+// white, then the picture is scaled down to fit SIZE x SIZE and written as a PNG file.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -15,6 +14,7 @@
 
 #include "library/DisplayContext.h"
 #include "library/LibraryFile.h"
+#include "library/StripDrawing.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/desktop/PngWriter.h"
 #include "platform/framework/File.h"
@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kSpacing = 10;
 constexpr int kMaxSize = 1024;
 // The strip is drawn no wider than this many thumbnails side by side: a long
 // library shows its first entries, not a line of specks.
@@ -43,13 +42,11 @@ class CStripDoc : public CZEBkitDoc {
 public:
     explicit CStripDoc(int maxWidth) : m_maxWidth(maxWidth) {}
     void Serialize(CArchive& ar) override {
-        std::int64_t width = 0;
-        int count = 0;
-        // The same rule as DrawStrip: at least the first, then those that fit.
-        ReadLibraryEntries(*this, ar, [&](int w, int) {
-            if (count > 0 && width + kSpacing + w > m_maxWidth) return false;
-            width += kSpacing + w;
-            ++count;
+        // The same rule as DrawPicture: at least the first, then those that fit.
+        StripLayout read;
+        ReadLibraryEntries(*this, ar, [&](int w, int h) {
+            if (read.GetCount() > 0 && read.GetNextLeft() + w > m_maxWidth) return false;
+            read.Append({w, h});
             return true;
         });
     }
@@ -65,42 +62,31 @@ struct Picture {
 
 // The strip from its left end: the entries that fit within maxWidth, but
 // at least the first, on the white background.
-Picture DrawStrip(CZEBkitDoc& doc, int maxWidth) {
+Picture DrawPicture(CZEBkitDoc& doc, int maxWidth) {
     Picture picture;
-    // The view's extent: the sum of (spacing + width), spacing + the largest height.
-    std::int64_t width = 0, height = kSpacing;
-    int count = 0;
-    for (; count < int(doc.m_bitmaps.GetSize()); ++count) {
-        gdi::BITMAP bm{};
-        doc.m_bitmaps[count]->GetBitmap(&bm);
-        if (count > 0 && width + kSpacing + bm.bmWidth > maxWidth) break;
-        width += kSpacing + bm.bmWidth;
-        height = std::max<std::int64_t>(height, kSpacing + std::int64_t(bm.bmHeight));
-    }
+    // The view's extent over the entries that fit.
+    const StripLayout& layout = doc.GetStripLayout();
+    const std::ptrdiff_t count = layout.CountWithin(maxWidth);
+    std::int64_t width = count > 0 ? layout.GetEntryRect(count - 1).right : 0;
+    std::int64_t height = std::int64_t(kStripSpacing) + layout.GetTallest(count);
     // An empty library still gives a (white) picture.
-    width = std::clamp<std::int64_t>(width, kSpacing, kMaxSourcePixels / kSpacing);
+    width = std::clamp<std::int64_t>(width, kStripSpacing, kMaxSourcePixels / kStripSpacing);
     height = std::min<std::int64_t>(height, kMaxSourcePixels / width);
     picture.width = int(width);
     picture.height = int(height);
 
-    gdi::CBitmap surface;
-    if (!surface.Attach(gdi::CreateBitmap(picture.width, picture.height, 1, 32, nullptr))) throw CResourceException();
-    CMainWindowDC screen;
-    gdi::CDC dc;
-    if (!dc.CreateCompatibleDC(&screen)) throw CResourceException();
-    gdi::HGDIOBJ previous = dc.SelectObject(&surface);
-    const gdi::RECT all{0, 0, picture.width, picture.height};
-    dc.FillSolidRect(&all, gdi::COLOR_WINDOW_RGB);
+    gdi::CSurface surface;
+    if (!surface.Create(picture.width, picture.height)) throw CResourceException();
     {
+        gdi::CSurfaceDC dc(surface, gdi::RECT{0, 0, picture.width, picture.height});
+        if (!dc.IsReady()) throw CResourceException();
+        // The entries past those that fit lie beyond the picture's right edge.
         CForegroundPalette palette(dc, doc.GetLibraryPalette());
-        int x = kSpacing;
-        for (int k = 0; k < count; ++k) x = doc.DrawBitmap(&dc, k, x, kSpacing, FALSE).x;
+        DrawStrip(doc, &dc, -1);
     }
-    dc.SelectObject(previous);
-
-    gdi::BITMAP info{};
-    surface.GetBitmap(&info);
     const gdi::BYTE* bits = gdi::BitmapData(surface.GetSafeHandle());
+    gdi::BITMAP info{};
+    gdi::GetObject(surface.GetSafeHandle(), sizeof info, &info);
     if (!bits || info.bmWidthBytes < picture.width * 4) throw CResourceException();
     picture.pixels.resize(std::size_t(picture.width) * std::size_t(picture.height));
     for (int y = 0; y < picture.height; ++y)
@@ -152,7 +138,7 @@ int RunThumbnail(int argc, char** argv) {
     if (!doc.OnOpenDocument(in)) return kExitFailed;
     int result = kExitOk;
     try {
-        const Picture strip = DrawStrip(doc, size * kStripWidthPerSize);
+        const Picture strip = DrawPicture(doc, size * kStripWidthPerSize);
         int width = 0, height = 0;
         const std::vector<std::uint8_t> rgba = FitToRgba(strip, size, width, height);
         const std::vector<std::uint8_t> pngBytes = png::EncodeRgba(std::uint32_t(width), std::uint32_t(height), rgba);

@@ -34,12 +34,12 @@ gdi::HBITMAP DuplicateBitmap(gdi::HBITMAP source) {
 
     gdi::CDC from, to;
     if (!from.CreateCompatibleDC(nullptr) || !to.CreateCompatibleDC(nullptr)) return gdi::HBITMAP();
-    gdi::HGDIOBJ oldFrom = from.SelectObject(gdi::HGDIOBJ(source));
-    gdi::HGDIOBJ oldTo = to.SelectObject(&copy);
-    bool copied = oldFrom && oldTo && to.BitBlt(0, 0, bm.bmWidth, bm.bmHeight, &from, 0, 0, gdi::SRCCOPY);
-    if (oldFrom) from.SelectObject(oldFrom);
-    if (oldTo) to.SelectObject(oldTo);
-    if (!copied) return gdi::HBITMAP();
+    {
+        gdi::CSelection reading(from, source), writing(to, copy.GetSafeHandle());
+        if (!reading.IsSelected() || !writing.IsSelected() ||
+            !to.BitBlt(0, 0, bm.bmWidth, bm.bmHeight, &from, 0, 0, gdi::SRCCOPY))
+            return gdi::HBITMAP();
+    }
     return gdi::HBITMAP(copy.Detach().id);
 }
 

@@ -1,23 +1,13 @@
 #include "view/ZEBkitView.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
+#include "library/DisplayContext.h"
+#include "library/StripDrawing.h"
 #include "platform/framework/ClientDC.h"
 #include "platform/framework/CommandIds.h"
-
-namespace {
-
-constexpr int kSpacing = 10;  // before the first entry, between neighbours, above the strip
-constexpr int kFrameMargin = 2;  // the selection's dotted frame lies this far outside its entry
-
-gdi::SIZE EntrySize(const CZEBkitDoc& doc, std::ptrdiff_t k) {
-    gdi::BITMAP bm{};
-    doc.m_bitmaps[k]->GetBitmap(&bm);
-    return {bm.bmWidth, bm.bmHeight};
-}
-
-}  // namespace
 
 const CRuntimeClass* CZEBkitView::GetThisClass() { return DynamicClass<CZEBkitView, CScrollView>("CZEBkitView"); }
 
@@ -64,77 +54,41 @@ void CZEBkitView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
 }
 
 void CZEBkitView::ShowLastEntry() {
-    const CZEBkitDoc* doc = GetDocument();
-    const std::ptrdiff_t count = doc->m_bitmaps.GetSize();
-    if (count == 0) return;
-    // The strip ends at the last entry's right edge.
-    const gdi::SIZE last = EntrySize(*doc, count - 1);
-    const LONG right = GetTotalSize().cx;
-    ScrollToShow(RECT{right - last.cx, kSpacing, right, kSpacing + last.cy});
+    const StripLayout& layout = GetDocument()->GetStripLayout();
+    if (layout.GetCount() == 0) return;
+    // The strip ends at the last entry's right edge, or where drawing
+    // coordinates end when it lies beyond them.
+    const StripRect last = layout.GetEntryRect(layout.GetCount() - 1);
+    const LONG right = LONG(std::min<std::int64_t>(last.right, std::numeric_limits<LONG>::max()));
+    const LONG width = LONG(last.right - last.left);
+    ScrollToShow(RECT{right - width, LONG(last.top), right, LONG(last.bottom)});
 }
 
 void CZEBkitView::UpdateScrollSizes() {
-    SetScrollSizes(MM_TEXT, GetDocument()->GetLibraryExtent(kSpacing, kSpacing));
+    SetScrollSizes(MM_TEXT, GetDocument()->GetLibraryExtent(kStripSpacing, kStripSpacing));
 }
 
 std::vector<gdi::RECT> CZEBkitView::GetPrintPieces() {
-    const CZEBkitDoc& doc = *GetDocument();
+    const StripLayout& layout = GetDocument()->GetStripLayout();
     std::vector<gdi::RECT> pieces;
-    pieces.reserve(std::size_t(doc.m_bitmaps.GetSize()));
-    std::int64_t x = kSpacing;
-    for (std::ptrdiff_t k = 0; k < doc.m_bitmaps.GetSize(); ++k) {
-        const gdi::SIZE size = EntrySize(doc, k);
+    pieces.reserve(std::size_t(layout.GetCount()));
+    for (std::ptrdiff_t k = 0; k < layout.GetCount(); ++k) {
+        const StripRect r = layout.GetEntryRect(k);
         // Beyond what drawing coordinates reach, entries cannot be drawn either.
-        if (x + size.cx > std::numeric_limits<gdi::LONG>::max()) break;
-        pieces.push_back({gdi::LONG(x), kSpacing, gdi::LONG(x + size.cx), kSpacing + size.cy});
-        x += size.cx + kSpacing;
+        if (r.right > std::numeric_limits<gdi::LONG>::max()) break;
+        pieces.push_back({gdi::LONG(r.left), gdi::LONG(r.top), gdi::LONG(r.right), gdi::LONG(r.bottom)});
     }
     return pieces;
 }
 
 void CZEBkitView::OnDraw(gdi::CDC* dc) {
     CZEBkitDoc* doc = GetDocument();
-    gdi::CPalette* palette = doc->GetLibraryPalette();
-    gdi::HPALETTE previous;
-    if (palette) {
-        previous = dc->SelectPalette(palette, FALSE);
-        dc->RealizePalette();
-    }
-
-    // Only the entries that meet the area being repainted are drawn (with
-    // the margin of the selection's frame); the others are passed over by
-    // their widths alone, so a long strip scrolls as fast as a short one.
-    // What shows is the same as drawing them all.
-    gdi::RECT clip{};
-    dc->GetClipBox(&clip);
-    std::int64_t x = kSpacing;
-    for (std::ptrdiff_t k = 0; k < doc->m_bitmaps.GetSize(); ++k) {
-        if (x - kFrameMargin >= clip.right) break;
-        const gdi::SIZE size = EntrySize(*doc, k);
-        const bool meetsClip = x + size.cx + kFrameMargin > clip.left && kSpacing - kFrameMargin < clip.bottom &&
-                               kSpacing + size.cy + kFrameMargin > clip.top;
-        if (meetsClip)
-            x = doc->DrawBitmap(dc, int(k), int(x), kSpacing, k == m_nSelected).x;
-        else
-            x += size.cx + kSpacing;
-    }
-
-    if (palette) dc->SelectPalette(previous, FALSE);
+    CForegroundPalette palette(*dc, doc->GetLibraryPalette());
+    DrawStrip(*doc, dc, m_nSelected);
 }
 
 int CZEBkitView::EntryAt(POINT stripPoint) const {
-    const CZEBkitDoc* doc = GetDocument();
-    std::int64_t left = kSpacing;
-    for (std::ptrdiff_t k = 0; k < doc->m_bitmaps.GetSize(); ++k) {
-        if (left > stripPoint.x) break;  // every later rectangle lies further right
-        const gdi::SIZE size = EntrySize(*doc, k);
-        const std::int64_t right = left + size.cx;
-        if (stripPoint.x >= left && stripPoint.x < right && stripPoint.y >= kSpacing &&
-            stripPoint.y < kSpacing + size.cy)
-            return int(k);
-        left = right + kSpacing;
-    }
-    return -1;
+    return int(GetDocument()->GetStripLayout().EntryAt(stripPoint.x, stripPoint.y));
 }
 
 void CZEBkitView::OnLButtonDown(UINT flags, POINT point) {

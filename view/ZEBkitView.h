@@ -1,5 +1,5 @@
 // The strip view: every library entry side by side in one horizontal strip,
-// 10 pixels before the first, between neighbours and above them, top-aligned.
+// placed by the library's strip layout (StripLayout.h).
 // The selected entry (m_nSelected, -1 for none) is drawn inverted against the
 // background, inside a dotted frame. A press selects, moves or deselects;
 // Delete removes the selected entry; the arrow, page, Home and End keys move

@@ -48,18 +48,12 @@ gdi::HBITMAP CView::PaintSurface(const RECT& update) {
     GetClientRect(&client);
     const LONG width = client.right - client.left, height = client.bottom - client.top;
     if (width <= 0 || height <= 0) return gdi::HBITMAP();
-    if (!m_surface.GetSafeHandle() || m_surfaceSize.cx != width || m_surfaceSize.cy != height) {
-        m_surface.DeleteObject();
-        if (!m_surface.Attach(gdi::CreateBitmap(width, height, 1, 32, nullptr))) return gdi::HBITMAP();
-        m_surfaceSize = SIZE{width, height};
-    }
+    if (!m_surface.Create(width, height)) return gdi::HBITMAP();
     RECT area;
     if (!gdi::IntersectRect(&area, &update, &client)) return m_surface.GetSafeHandle();
 
-    gdi::CDC dc;
-    if (!dc.CreateCompatibleDC(nullptr)) return m_surface.GetSafeHandle();
-    gdi::HGDIOBJ previous = dc.SelectObject(&m_surface);
-    dc.FillSolidRect(&area, gdi::COLOR_WINDOW_RGB);
+    gdi::CSurfaceDC dc(m_surface, area);
+    if (!dc.IsReady()) return m_surface.GetSafeHandle();
     dc.IntersectClipRect(area.left, area.top, area.right, area.bottom);
     try {
         OnPrepareDC(&dc);
@@ -67,7 +61,6 @@ gdi::HBITMAP CView::PaintSurface(const RECT& update) {
     } catch (const CException& e) {
         AfxReportException(e);
     }
-    dc.SelectObject(previous);
     return m_surface.GetSafeHandle();
 }
 

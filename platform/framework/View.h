@@ -71,6 +71,5 @@ public:
     CDocument* m_pDocument = nullptr;
 
 private:
-    gdi::CBitmap m_surface;
-    SIZE m_surfaceSize;
+    gdi::CSurface m_surface;
 };

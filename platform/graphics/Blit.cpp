@@ -50,14 +50,15 @@ DWORD monoOf(DWORD rgb) { return distance(rgb, 0xFFFFFF) < distance(rgb, 0) ? 1 
 
 // Maps pixel values of one depth to another. True colours reach an 8-bit
 // surface, and the screen of a palette display, as the nearest colour of
-// the colour table: what a save of the same pixels writes.
+// the colour table: what a save of the same pixels writes. The kind of
+// mapping is chosen once per transfer from the two depths (1, 8 or 32).
 class Converter {
 public:
-    Converter(int from, int to) : m_from(from), m_to(to) {
+    Converter(int from, int to) : m_kind(KindOf(from, to)) {
         const auto& table = display().table;
-        if (from == 8 && to == 1)
+        if (m_kind == Kind::IndexToMono)
             for (int i = 0; i < 256; ++i) m_lut[i] = monoOf(table[i]);
-        if (from == 1 && to == 8) {
+        if (m_kind == Kind::MonoToIndex) {
             NearestColourGrid& grid = nearestColours().DisplayGrid();
             m_lut[0] = DWORD(grid.Nearest(0x000000));
             m_lut[1] = DWORD(grid.Nearest(0xFFFFFF));
@@ -65,20 +66,40 @@ public:
         if (from == 32) m_grid = &nearestColours().DisplayGrid();
     }
     DWORD operator()(DWORD v) {
-        switch (m_from * 100 + m_to) {
-            case 808:
-            case 101: return v;
-            case 832: return display().table[v & 0xFF];
-            case 132: return v ? 0xFFFFFF : 0;
-            case 801:
-            case 108: return m_lut[v & 0xFF];
-            case 3201: return monoOf(v);
-            case 3232: return Nearest(v & 0xFFFFFF, true);
-            default: return Nearest(v & 0xFFFFFF, false);  // 32 -> 8
+        switch (m_kind) {
+            case Kind::Same: return v;
+            case Kind::IndexToColour: return display().table[v & 0xFF];
+            case Kind::MonoToColour: return v ? 0xFFFFFF : 0;
+            case Kind::IndexToMono:
+            case Kind::MonoToIndex: return m_lut[v & 0xFF];
+            case Kind::ColourToMono: return monoOf(v);
+            case Kind::ColourToColour: return Nearest(v & 0xFFFFFF, true);
+            case Kind::ColourToIndex: return Nearest(v & 0xFFFFFF, false);
         }
+        return v;
     }
 
 private:
+    // Mono is 1 bit, Index 8 bits (slots of the colour table), Colour 32 bits.
+    enum class Kind {
+        Same,
+        IndexToColour,
+        MonoToColour,
+        IndexToMono,
+        MonoToIndex,
+        ColourToMono,
+        ColourToColour,
+        ColourToIndex,
+    };
+    // 1 and 8 bits keep their values between equal depths; 32 to 32 only
+    // comes here on a palette display, where true colours show as the table's.
+    static Kind KindOf(int from, int to) {
+        switch (from) {
+            case 1: return to == 1 ? Kind::Same : to == 8 ? Kind::MonoToIndex : Kind::MonoToColour;
+            case 8: return to == 8 ? Kind::Same : to == 1 ? Kind::IndexToMono : Kind::IndexToColour;
+            default: return to == 1 ? Kind::ColourToMono : to == 32 ? Kind::ColourToColour : Kind::ColourToIndex;
+        }
+    }
     DWORD Nearest(DWORD rgb, bool colour) {
         if (rgb != m_last) {
             m_last = rgb;
@@ -86,7 +107,7 @@ private:
         }
         return colour ? display().table[m_lastSlot] : m_lastSlot;
     }
-    int m_from, m_to;
+    Kind m_kind;
     DWORD m_lut[256] = {};
     NearestColourGrid* m_grid = nullptr;
     DWORD m_last = 0xFFFFFFFF;

@@ -138,4 +138,39 @@ int CDC::IntersectClipRect(int left, int top, int right, int bottom) {
     return gdi::IntersectClipRect(m_hDC, left, top, right, bottom);
 }
 
+
+CSelection::CSelection(CDC& dc, HBITMAP bitmap) : m_dc(dc), m_palette(false) {
+    m_previous = dc.SelectObject(HGDIOBJ(bitmap));
+}
+
+CSelection::CSelection(CDC& dc, CPalette* palette) : m_dc(dc), m_palette(true) {
+    if (palette) m_previous = dc.SelectPalette(palette, FALSE);
+}
+
+CSelection::~CSelection() {
+    if (!m_previous) return;
+    if (m_palette)
+        m_dc.SelectPalette(HPALETTE(m_previous.id), FALSE);
+    else
+        m_dc.SelectObject(m_previous);
+}
+
+BOOL CSurface::Create(int width, int height) {
+    if (m_bitmap.GetSafeHandle() && m_size.cx == width && m_size.cy == height) return TRUE;
+    m_bitmap.DeleteObject();
+    m_size = SIZE{};
+    if (!m_bitmap.Attach(gdi::CreateBitmap(width, height, 1, 32, nullptr))) return FALSE;
+    m_size = SIZE{width, height};
+    return TRUE;
+}
+
+CSurfaceDC::CSurfaceDC(CSurface& surface, const RECT& erase) {
+    if (!surface.GetSafeHandle() || !CreateCompatibleDC(nullptr)) return;
+    m_selection.emplace(*this, surface.GetSafeHandle());
+    if (m_selection->IsSelected()) FillSolidRect(&erase, COLOR_WINDOW_RGB);
+}
+
+// The surface goes back out of the context before the context is deleted.
+CSurfaceDC::~CSurfaceDC() { m_selection.reset(); }
+
 }  // namespace gdi

@@ -4,6 +4,8 @@
 
 #include "platform/graphics/Gdi.h"
 
+#include <optional>
+
 namespace gdi {
 
 class CGdiObject {
@@ -81,6 +83,54 @@ public:
 
 protected:
     bool m_bOwned = false;  // created here, so deleted here
+};
+
+// Selects a bitmap into a memory context, or a palette into a context (not
+// realised), for one scope, and selects what was there before back at its
+// end: a bitmap cannot be destroyed while it is selected. When the selection
+// fails nothing is selected back.
+class CSelection {
+public:
+    CSelection(CDC& dc, HBITMAP bitmap);
+    CSelection(CDC& dc, CPalette* palette);  // a null palette selects nothing
+    ~CSelection();
+    CSelection(const CSelection&) = delete;
+    CSelection& operator=(const CSelection&) = delete;
+    bool IsSelected() const { return bool(m_previous); }
+
+private:
+    CDC& m_dc;
+    HGDIOBJ m_previous;
+    bool m_palette;
+};
+
+// A true-colour surface that drawing goes onto before its pixels are shown,
+// printed or written out: a 32-bit bitmap, 0x00RRGGBB pixels, rows top-down.
+class CSurface {
+public:
+    // A new bitmap unless one of this size is held already (its pixels are
+    // then kept); FALSE, with none held, when none can be had.
+    BOOL Create(int width, int height);
+    HBITMAP GetSafeHandle() const { return m_bitmap.GetSafeHandle(); }
+    int GetWidth() const { return m_size.cx; }
+    int GetHeight() const { return m_size.cy; }
+
+private:
+    CBitmap m_bitmap;
+    SIZE m_size;
+};
+
+// A memory context drawing on a surface while it lives, the area given
+// first filled with the window colour. IsReady() is false when no context
+// could be had or the surface holds no bitmap; nothing is drawn then.
+class CSurfaceDC : public CDC {
+public:
+    CSurfaceDC(CSurface& surface, const RECT& erase);
+    ~CSurfaceDC() override;
+    bool IsReady() const { return m_selection && m_selection->IsSelected(); }
+
+private:
+    std::optional<CSelection> m_selection;
 };
 
 }  // namespace gdi

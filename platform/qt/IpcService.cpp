@@ -205,6 +205,11 @@ private:
     std::string m_request;
 };
 
+void IpcService::CloseLater::operator()(Connection* connection) const {
+    connection->Close();
+    connection->deleteLater();
+}
+
 IpcService::IpcService(std::string serviceName, ExecuteHandler execute, ModalCheck isModalDialogOpen, QObject* parent)
     : QObject(parent),
       m_serviceName(std::move(serviceName)),
@@ -246,7 +251,6 @@ bool IpcService::Listen() {
 
 void IpcService::Stop() {
     m_watch.stop();
-    for (Connection* connection : m_connections) delete connection;
     m_connections.clear();
     if (m_server) m_server->close();  // removes the socket file
     m_server.reset();
@@ -263,16 +267,16 @@ void IpcService::Accept(int fd) {
         return;
     }
     if (m_connections.size() >= ipc::kMaxConnections) MakeRoom();
-    m_connections.push_back(new Connection(*this, fd, m_timeoutMs));
+    m_connections.emplace_back(new Connection(*this, fd, m_timeoutMs));
 }
 
 // The newcomer may be the one real request in a flood of idle connections;
 // turning it away would keep the request waiting until they time out.
 void IpcService::MakeRoom() {
     auto oldest = std::find_if(m_connections.begin(), m_connections.end(),
-                               [](const Connection* c) { return c->HasSentNothing(); });
+                               [](const ConnectionPtr& c) { return c->HasSentNothing(); });
     if (oldest == m_connections.end()) oldest = m_connections.begin();
-    Finished(*oldest, nullptr);
+    Finished(oldest->get(), nullptr);
 }
 
 void IpcService::Finished(Connection* connection, const std::string* request) {
@@ -283,9 +287,7 @@ void IpcService::Finished(Connection* connection, const std::string* request) {
         command = *request;
         connection->Acknowledge();
     }
-    connection->Close();
-    m_connections.erase(std::remove(m_connections.begin(), m_connections.end(), connection), m_connections.end());
-    connection->deleteLater();
+    std::erase_if(m_connections, [connection](const ConnectionPtr& c) { return c.get() == connection; });
     if (!accepted) return;
     // Run from the event loop, not from inside the socket notification: the
     // command may open the library and show message boxes.

@@ -71,6 +71,12 @@ public:
 private:
     class Server;
     class Connection;
+    // A connection ends from inside its own notification, so it is closed at
+    // once and deleted from the event loop.
+    struct CloseLater {
+        void operator()(Connection* connection) const;
+    };
+    using ConnectionPtr = std::unique_ptr<Connection, CloseLater>;
     bool Listen();
     void Accept(int fd);
     void Finished(Connection* connection, const std::string* request);
@@ -80,7 +86,7 @@ private:
     ExecuteHandler m_execute;
     ModalCheck m_isModalDialogOpen;
     std::unique_ptr<Server> m_server;
-    std::vector<Connection*> m_connections;  // open ones, oldest first; children of this object
+    std::vector<ConnectionPtr> m_connections;  // open ones, oldest first
     std::filesystem::path m_socketPath;
     std::filesystem::path m_tmpBase;
     QTimer m_watch;  // listens again when listening has stopped

@@ -217,18 +217,20 @@ int QtBackend::RunModalDialog(CDialog& dialog, const DialogTemplate& t, WindowIm
         }
     }
     dialog.OnInitDialog();
-    m_modals.push_back(new Modal{&dialog, widget});  // popped below
+    m_modals.push_back(Modal{&dialog, widget});
+    struct Pop {
+        std::vector<Modal>& modals;
+        ~Pop() { modals.pop_back(); }
+    } pop{m_modals};
     // A dialog ended by OnInitDialog is not shown at all.
     const int result = dialog.m_nModalResult != -1 ? dialog.m_nModalResult : widget->exec();
-    delete m_modals.back();
-    m_modals.pop_back();
     widget->owner = nullptr;
     return result;
 }
 
 void QtBackend::EndModalDialog(CDialog& dialog, int result) {
-    for (Modal* m : m_modals)
-        if (m->dialog == &dialog) m->widget->done(result);
+    for (const Modal& m : m_modals)
+        if (m.dialog == &dialog) m.widget->done(result);
 }
 
 int QtBackend::RunMessageLoop() {

@@ -43,7 +43,7 @@ private:
     int m_loopDepth = 0;
     bool m_ending = false;
     struct Modal;
-    std::vector<Modal*> m_modals;
+    std::vector<Modal> m_modals;  // the dialogs running now, innermost last
 };
 
 // Installs the Qt message box ("ZEBkit" title, icon from the style) and file

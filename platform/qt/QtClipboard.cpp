@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/desktop/BitmapTransfer.h"
+#include "platform/qt/QtSurfaceImage.h"
 
 namespace {
 
@@ -55,23 +56,6 @@ gdi::HBITMAP monochromeBitmap(const QImage& rgb) {
         gdi::BYTE* row = bits + std::size_t(y) * std::size_t(stride);
         for (int x = 0; x < rgb.width(); ++x)
             if ((line[x] & 0xFFFFFF) != 0) row[x >> 3] |= gdi::BYTE(0x80 >> (x & 7));
-    }
-    return bitmap;
-}
-
-gdi::HBITMAP trueColourBitmap(const QImage& rgb) {
-    gdi::HBITMAP bitmap = gdi::CreateBitmap(rgb.width(), rgb.height(), 1, 32, nullptr);
-    gdi::BYTE* bits = gdi::BitmapData(bitmap, true);
-    if (!bits) return bitmap;
-    for (int y = 0; y < rgb.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        gdi::BYTE* p = bits + std::size_t(y) * std::size_t(4 * rgb.width());
-        for (int x = 0; x < rgb.width(); ++x, p += 4) {
-            p[0] = gdi::BYTE(qBlue(line[x]));
-            p[1] = gdi::BYTE(qGreen(line[x]));
-            p[2] = gdi::BYTE(qRed(line[x]));
-            p[3] = 0;
-        }
     }
     return bitmap;
 }
@@ -193,16 +177,7 @@ QImage ImageFromBitmap(gdi::HBITMAP bitmap) {
                 std::memcpy(image.scanLine(y), bits + std::size_t(y) * bm.bmWidthBytes, std::size_t(width + 7) / 8);
             break;
         }
-        case 32: {
-            image = QImage(width, height, QImage::Format_RGB32);
-            if (image.isNull()) return image;
-            for (int y = 0; y < height; ++y) {
-                const gdi::BYTE* p = bits + std::size_t(y) * bm.bmWidthBytes;
-                QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-                for (int x = 0; x < width; ++x, p += 4) line[x] = qRgb(p[2], p[1], p[0]);
-            }
-            break;
-        }
+        case 32: image = ImageOfSurface(bitmap); break;
         default: return QImage();
     }
     return image;
@@ -246,5 +221,5 @@ gdi::HBITMAP BitmapFromImage(const QImage& image) {
             if (colour != 0 && colour != 0xFFFFFF) monochrome = false;
         }
     }
-    return monochrome ? monochromeBitmap(rgb) : trueColourBitmap(rgb);
+    return monochrome ? monochromeBitmap(rgb) : SurfaceOfImage(rgb);
 }

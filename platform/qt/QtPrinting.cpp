@@ -6,7 +6,6 @@
 #include <QPrinterInfo>
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/framework/Document.h"
 #include "platform/framework/Exceptions.h"
@@ -15,31 +14,32 @@
 #include "platform/framework/View.h"
 #include "platform/graphics/GdiObjects.h"
 #include "platform/qt/QtString.h"
+#include "platform/qt/QtSurfaceImage.h"
 
 namespace {
 
 constexpr double kViewDpi = 96.0;  // one view pixel on paper
-constexpr int kGap = 10;           // view pixels between pieces and between rows, as on screen
+constexpr int kGap = 10;           // view pixels between pieces and between rows on the page
 // What one piece may take while it is drawn for the page.
 constexpr qint64 kMaxPieceBytes = qint64(256) << 20;
 
-QImage ImageOfSurface(const gdi::CBitmap& surface, int width, int height) {
-    gdi::BITMAP info{};
-    gdi::GetObject(surface.GetSafeHandle(), sizeof info, &info);
-    const gdi::BYTE* bits = gdi::BitmapData(surface.GetSafeHandle());
-    if (!bits || info.bmWidthBytes < width * 4) return {};
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull()) return {};
-    for (int y = 0; y < height; ++y) {
-        const gdi::BYTE* row = bits + std::size_t(y) * std::size_t(info.bmWidthBytes);
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            gdi::DWORD pixel;
-            std::memcpy(&pixel, row + std::size_t(x) * 4, 4);
-            line[x] = 0xFF000000u | (pixel & 0x00FFFFFFu);
+// The view's drawing on a surface of the area's size, the area's top left
+// at the surface's origin; drawing outside it is clipped away.
+QImage DrawnImage(CView& view, const QRect& area) {
+    gdi::CSurface surface;
+    if (!surface.Create(area.width(), area.height())) return {};
+    {
+        gdi::CSurfaceDC dc(surface, RECT{0, 0, area.width(), area.height()});
+        if (!dc.IsReady()) return {};
+        dc.SetViewportOrg(-area.left(), -area.top());
+        dc.IntersectClipRect(area.left(), area.top(), area.left() + area.width(), area.top() + area.height());
+        try {
+            view.OnDraw(&dc);
+        } catch (const CException& e) {
+            AfxReportException(e);
         }
     }
-    return image;
+    return ImageOfSurface(surface.GetSafeHandle());
 }
 
 // The rows at one scale; false when a piece is wider than the page or the
@@ -76,44 +76,13 @@ QImage RenderViewImage(CView& view, int maxWidth, int maxHeight) {
     }
     const int width = std::min<int>(extent.cx, maxWidth), height = std::min<int>(extent.cy, maxHeight);
     if (width <= 0 || height <= 0) return {};
-
-    gdi::CBitmap surface;
-    if (!surface.Attach(gdi::CreateBitmap(width, height, 1, 32, nullptr))) return {};
-    gdi::CDC dc;
-    if (!dc.CreateCompatibleDC(nullptr)) return {};
-    gdi::HGDIOBJ previous = dc.SelectObject(&surface);
-    const RECT all{0, 0, width, height};
-    dc.FillSolidRect(&all, gdi::COLOR_WINDOW_RGB);
-    try {
-        // No scroll offset: the strip is printed from its left end.
-        view.OnDraw(&dc);
-    } catch (const CException& e) {
-        AfxReportException(e);
-    }
-    dc.SelectObject(previous);
-
-    return ImageOfSurface(surface, width, height);
+    // No scroll offset: the strip is printed from its left end.
+    return DrawnImage(view, QRect(0, 0, width, height));
 }
 
 QImage RenderViewArea(CView& view, const QRect& area) {
     if (area.isEmpty() || qint64(area.width()) * area.height() * 4 > kMaxPieceBytes) return {};
-    gdi::CBitmap surface;
-    if (!surface.Attach(gdi::CreateBitmap(area.width(), area.height(), 1, 32, nullptr))) return {};
-    gdi::CDC dc;
-    if (!dc.CreateCompatibleDC(nullptr)) return {};
-    gdi::HGDIOBJ previous = dc.SelectObject(&surface);
-    const RECT all{0, 0, area.width(), area.height()};
-    dc.FillSolidRect(&all, gdi::COLOR_WINDOW_RGB);
-    // The area's top left at the surface's origin; drawing outside it is clipped away.
-    dc.SetViewportOrg(-area.left(), -area.top());
-    dc.IntersectClipRect(area.left(), area.top(), area.left() + area.width(), area.top() + area.height());
-    try {
-        view.OnDraw(&dc);
-    } catch (const CException& e) {
-        AfxReportException(e);
-    }
-    dc.SelectObject(previous);
-    return ImageOfSurface(surface, area.width(), area.height());
+    return DrawnImage(view, area);
 }
 
 PageLayout LayOutOnPage(const std::vector<QSize>& pieces, const QSizeF& page) {

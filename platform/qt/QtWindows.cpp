@@ -25,6 +25,7 @@
 #include "platform/framework/StatusBar.h"
 #include "platform/framework/View.h"
 #include "platform/qt/QtString.h"
+#include "platform/qt/QtSurfaceImage.h"
 #include "platform/qt/QtViewInput.h"
 
 namespace {
@@ -112,21 +113,14 @@ protected:
         const QRect r = e->rect();
         gdi::HBITMAP surface = owner->PaintSurface(RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
         QPainter painter(viewport());
-        gdi::BITMAP bm;
-        const gdi::BYTE* bits = gdi::BitmapData(surface);
-        if (!bits || gdi::GetObject(surface, sizeof bm, &bm) == 0 || bm.bmBitsPixel != 32) {
+        const QRect bounds = SurfaceBounds(surface);
+        if (bounds.isNull()) {
             painter.fillRect(r, Qt::white);
             return;
         }
-        const QRect area = r.intersected(QRect(0, 0, bm.bmWidth, bm.bmHeight));
+        const QRect area = r.intersected(bounds);
         if (area.isEmpty()) return;
-        QImage image(area.size(), QImage::Format_RGB32);
-        for (int y = 0; y < area.height(); ++y) {
-            const auto* from = reinterpret_cast<const std::uint32_t*>(bits + std::size_t(area.top() + y) * bm.bmWidthBytes) + area.left();
-            auto* to = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-            for (int x = 0; x < area.width(); ++x) to[x] = 0xFF000000u | (from[x] & 0x00FFFFFFu);
-        }
-        painter.drawImage(area.topLeft(), image);
+        painter.drawImage(area.topLeft(), ImageOfSurface(surface, area));
     }
     // Views receive double-clicks: the second press of one arrives as
     // WM_LBUTTONDBLCLK only, never as a press of its own. Qt on xcb delivers

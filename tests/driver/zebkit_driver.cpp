@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "app/ZEBkitApp.h"
@@ -38,10 +39,21 @@ void Fail(const char* why) {
     std::_Exit(4);
 }
 
-QMenu* WaitForPopup() {
-    if (!QTest::qWaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 5000))
-        Fail("the menu did not open");
-    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+QMenu* ShownPopup() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+// Other tests' windows come and go on the same X server and may take the
+// focus, so the window is activated again, and the menu asked for again,
+// until the menu shows.
+QMenu* OpenMenu(QMainWindow* window, const std::function<void()>& ask) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        window->raise();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window, 1000)) continue;
+        ask();
+        if (QTest::qWaitFor([] { return ShownPopup() != nullptr; }, 1000)) return ShownPopup();
+    }
+    Fail("the menu did not open");
+    return nullptr;
 }
 
 QAction* ActionFor(QMenu* menu, UINT id) {
@@ -55,26 +67,28 @@ void Drive() {
     CWnd* main = AfxGetMainWnd();
     auto* window = main ? qobject_cast<QMainWindow*>(WidgetOf(main->GetImpl())) : nullptr;
     if (!window) Fail("no main window");
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window, 5000)) Fail("the window did not become active");
     QMenuBar* bar = window->menuBar();
     QAction* file = bar->actions().value(0);
     if (!file) Fail("no File menu");
 
     if (g_script == "exit-keys") {
-        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : window;
-        QTest::keyClick(focus, Qt::Key_F, Qt::AltModifier);
-        QMenu* popup = WaitForPopup();
+        QMenu* popup = OpenMenu(window, [window] {
+            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+            QTest::keyClick(focus, Qt::Key_F, Qt::AltModifier);
+        });
         QTest::keyClick(popup, Qt::Key_X);
     } else if (g_script == "exit-mouse") {
         const QPoint at = bar->actionGeometry(file).center();
-        QTest::mouseMove(bar, at);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, at);
-        QMenu* popup = WaitForPopup();
+        QMenu* popup = OpenMenu(window, [bar, at] {
+            QTest::mouseMove(bar, at);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+        });
         const QPoint exitAt = popup->actionGeometry(ActionFor(popup, ID_APP_EXIT)).center();
         QTest::mouseMove(popup, exitAt);
         QTest::mouseClick(popup, Qt::LeftButton, {}, exitAt);
     } else if (g_script == "ctrl-te") {
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window, 5000)) Fail("the window did not become active");
         QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : window;
         QKeyEvent press(QEvent::KeyPress, 0x0422, Qt::ControlModifier, 57, 0x6d4, 0x4, QStringLiteral("\u0442"));
         QApplication::sendEvent(focus, &press);

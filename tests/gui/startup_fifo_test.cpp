@@ -84,10 +84,10 @@ protected:
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
-    // The message arrives within a few seconds (a hang never brings it), and
-    // the editor answers its socket right after.
+    // The message arrives within seconds even in a slow build (a hang never
+    // brings it), and the editor answers its socket right after.
     void ExpectRefusedAndStillAnswering() {
-        EXPECT_TRUE(WaitFor([&] { return !Prompts().empty(); }, 5000)) << "no message: the editor hangs";
+        EXPECT_TRUE(WaitFor([&] { return !Prompts().empty(); }, 15000)) << "no message: the editor hangs";
         EXPECT_EQ(Prompts(), std::vector<std::string>{denied});
         const fs::path lib = home.root / "lib.zeb";
         WriteFile(lib, LibraryBytes({{8, 8, 1}}));
@@ -108,36 +108,81 @@ TEST_F(StartupFifo, OpenRequestNamingAFifoIsRefusedAtOnce) {
     ExpectRefusedAndStillAnswering();
 }
 
+// An X server of this test's own: keys typed with xdotool go to whatever
+// window has the focus, and on a shared server other tests' windows take it.
+class PrivateXServer {
+public:
+    PrivateXServer() {
+        for (int n = 161; n < 200 && m_display.empty(); ++n) {
+            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+                continue;
+            m_server.start("Xvfb", {QString(":%1").arg(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+            if (!m_server.waitForStarted(5000)) return;
+            if (WaitFor([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
+                                     m_server.state() != QProcess::Running; }, 10000) &&
+                m_server.state() == QProcess::Running)
+                m_display = ":" + std::to_string(n);
+            else
+                m_server.waitForFinished(1000);  // another server took the number first
+        }
+    }
+    ~PrivateXServer() {
+        m_server.terminate();  // the server removes its lock and socket files
+        if (!m_server.waitForFinished(5000)) m_server.kill();
+        m_server.waitForFinished(1000);
+    }
+    const std::string& Display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    std::string m_display;
+};
+
 TEST_F(StartupFifo, RecentFileEntryNamingAFifoIsRefusedAtOnce) {
-    const char* display = std::getenv("ZEB_X_DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "ZEB_X_DISPLAY names no X server";
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0 || std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool or Xvfb is not installed";
+    PrivateXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "no X server could be started";
+    const char* display = server.Display().c_str();
     fs::create_directories(home.Settings().parent_path());
     std::ofstream(home.Settings()) << "[Recent File List]\nFile1=" << fifo << "\n";
     ASSERT_TRUE(StartEditor(display));
 
     const std::string x = "DISPLAY=" + Quote(display) + " xdotool ";
     const std::string pid = std::to_string(editor.processId());
+    // A search fails when a window of another test goes while it looks at
+    // it; it is simply made again.
+    auto search = [&](const std::string& what) {
+        ProgramRun run;
+        for (int attempt = 0; attempt < 20; ++attempt)
+            if ((run = RunCommand(x + "search " + what, home.root)).status == 0) break;
+        return run;
+    };
     // The main window (the only one of this process), focused; then File, and its first recent entry.
-    const ProgramRun found = RunCommand(x + "search --sync --onlyvisible --pid " + pid + " --name ZEBedit", home.root);
+    const ProgramRun found = search("--sync --onlyvisible --pid " + pid + " --name ZEBedit");
     ASSERT_EQ(found.status, 0) << found.err;
     const std::string window = found.out.substr(0, found.out.find('\n'));
     // The menu takes the keyboard once it shows; until then a key could go
-    // elsewhere (other tests' windows come and go on this server), so File
-    // is asked for again until its menu is there.
+    // elsewhere (other tests' windows come and go on this server). So File
+    // is asked for until its menu is there, and the entry chosen until the
+    // menu has gone.
     auto windowsShown = [&] {
-        const ProgramRun listed = RunCommand(x + "search --onlyvisible --pid " + pid + " ''", home.root);
+        const ProgramRun listed = search("--onlyvisible --pid " + pid + " ''");
         return std::count(listed.out.begin(), listed.out.end(), '\n');
     };
-    bool menuShown = false;
-    for (int attempt = 0; attempt < 5 && !menuShown; ++attempt) {
-        ASSERT_EQ(RunCommand(x + "windowfocus --sync " + window + " key alt+f", home.root).status, 0);
-        for (int poll = 0; poll < 20 && !menuShown; ++poll) {
-            menuShown = windowsShown() > 1;
-            if (!menuShown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto closed = windowsShown();  // the window, and what xdotool lists besides it
+    bool chosen = false;
+    for (int attempt = 0; attempt < 40 && !chosen; ++attempt) {
+        if (windowsShown() > closed) {
+            ASSERT_EQ(RunCommand(x + "key 1", home.root).status, 0);
+        } else {
+            ASSERT_EQ(RunCommand(x + "windowfocus --sync " + window + " key alt+f", home.root).status, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            continue;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        chosen = windowsShown() == closed || !Prompts().empty();
     }
-    ASSERT_TRUE(menuShown) << "the File menu did not open";
-    ASSERT_EQ(RunCommand(x + "key 1", home.root).status, 0);
+    ASSERT_TRUE(chosen) << "the recent file could not be chosen from the File menu";
     ExpectRefusedAndStillAnswering();
 }

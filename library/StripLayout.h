@@ -1,0 +1,60 @@
+// Where the strip puts its entries: side by side from the left, top-aligned,
+// kStripSpacing pixels before the first, between neighbours and above them.
+// Positions are 64-bit: a long library reaches beyond what drawing
+// coordinates hold. The layout keeps each entry's left edge, so finding the
+// entry at a point, or the first one an area meets, is a binary search.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/graphics/Gdi.h"
+
+inline constexpr int kStripSpacing = 10;
+// The selection's dotted frame lies this far outside its entry.
+inline constexpr int kSelectionFrameMargin = 2;
+
+// Right and bottom exclusive, as gdi::RECT.
+struct StripRect {
+    std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class StripLayout {
+public:
+    void Clear() { m_entries.clear(); }
+    void Reserve(std::ptrdiff_t count) { m_entries.reserve(std::size_t(count)); }
+    // Puts an entry of this size after the last one.
+    void Append(gdi::SIZE size);
+
+    std::ptrdiff_t GetCount() const { return std::ptrdiff_t(m_entries.size()); }
+    gdi::SIZE GetEntrySize(std::ptrdiff_t k) const;
+    StripRect GetEntryRect(std::ptrdiff_t k) const;
+    // Where the next entry appended would start.
+    std::int64_t GetNextLeft() const;
+    // The widths of all entries added up, and the tallest of the first count.
+    std::int64_t GetWidthSum() const;
+    gdi::LONG GetTallest(std::ptrdiff_t count) const;
+    // (sum of spacing + width, topMargin + the largest height) over all
+    // entries, saturated to drawing coordinates.
+    gdi::SIZE GetExtent(int spacing = kStripSpacing, int topMargin = kStripSpacing) const;
+
+    // The entry whose rectangle holds the point, or -1.
+    std::ptrdiff_t EntryAt(std::int64_t x, std::int64_t y) const;
+    // The first entry whose right edge lies beyond x; GetCount() when none does.
+    std::ptrdiff_t FirstEndingAfter(std::int64_t x) const;
+    // How many entries from the left end within width, but at least the
+    // first (none when there are none).
+    std::ptrdiff_t CountWithin(std::int64_t width) const;
+
+    friend bool operator==(const StripLayout&, const StripLayout&) = default;
+
+private:
+    struct Entry {
+        std::int64_t left;
+        gdi::LONG width, height;
+        gdi::LONG tallest;  // of this entry and those before it
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+    std::vector<Entry> m_entries;
+};
