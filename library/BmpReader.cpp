@@ -210,7 +210,7 @@ void CheckIndices(const DecodedBitmap& out) {
 }
 
 // Uncompressed rows, any depth.
-void DecodeRows(const Bytes& in, const Header& h, DecodedBitmap& out) {
+void DecodeRows(const Bytes& in, const Header& h, DecodedBitmap& out, TrueColourRows trueColour) {
     const std::uint64_t rowBytes = (std::uint64_t(h.width) * h.bitCount + 7) / 8;
     const std::uint64_t fileStride = (std::uint64_t(h.width) * h.bitCount + 31) / 32 * 4;
     // The last row's filler may be missing; its pixels may not.
@@ -249,9 +249,17 @@ void DecodeRows(const Bytes& in, const Header& h, DecodedBitmap& out) {
     }
 
     out.trueColour = true;
+    const bool plain32 = h.bitCount == 32 && h.masks[0] == 0xFF0000 && h.masks[1] == 0xFF00 && h.masks[2] == 0xFF;
+    if (trueColour == TrueColourRows::FromFile && (h.bitCount == 24 || plain32)) {
+        // The last row may lack its filler; a reader of these rows reads pixels only.
+        out.pixelBytes = h.bitCount / 8;
+        out.stride = std::size_t(fileStride);
+        out.bottomUp = !h.topDown;
+        out.rows = std::span(in.At(h.pixelOffset), std::size_t(fileStride * (h.height - 1) + rowBytes));
+        return;
+    }
     out.rgb.assign(w * std::size_t(h.height), 0);
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
-    const bool plain32 = h.bitCount == 32 && h.masks[0] == 0xFF0000 && h.masks[1] == 0xFF00 && h.masks[2] == 0xFF;
     for (std::size_t y = 0; y < std::size_t(h.height); ++y) {
         const std::uint8_t* src = fileRow(y);
         std::uint32_t* dst = out.rgb.data() + y * w;
@@ -350,7 +358,45 @@ void DecodeRle(const Bytes& in, const Header& h, DecodedBitmap& out) {
 
 }  // namespace
 
-DecodedBitmap DecodeBmp(std::span<const std::uint8_t> file) {
+std::optional<RowsInFile> FindRowsInFile(std::span<const std::uint8_t> head, std::uint64_t fileSize) {
+    const Bytes in(head);
+    Header h;
+    try {
+        h = ReadHeader(in);
+    } catch (const BmpFormatError&) {
+        return std::nullopt;
+    }
+    if (h.compression != kRgb || (h.bitCount != 8 && h.bitCount != 24 && h.bitCount != 32)) return std::nullopt;
+    const std::uint64_t rowBytes = std::uint64_t(h.width) * (h.bitCount / 8);
+    const std::uint64_t fileStride = (rowBytes + 3) & ~std::uint64_t(3);
+    if (fileSize < h.pixelOffset || fileSize - h.pixelOffset < fileStride * (h.height - 1) + rowBytes)
+        return std::nullopt;
+    RowsInFile found;
+    DecodedBitmap& out = found.image;
+    out.width = int(h.width);
+    out.height = int(h.height);
+    out.trueColour = h.bitCount > 8;
+    out.colours = ReadColours(in, h);
+    out.stride = std::size_t(fileStride);
+    out.bottomUp = !h.topDown;
+    out.pixelBytes = h.bitCount / 8;
+    found.pixelOffset = h.pixelOffset;
+    found.rowBytes = std::size_t(rowBytes);
+    return found;
+}
+
+bool IndicesInTable(const std::uint8_t* rows, std::size_t stride, std::size_t width, std::size_t count,
+                    std::size_t colours) {
+    if (colours >= 256) return true;
+    std::uint8_t most = 0;
+    for (std::size_t y = 0; y < count; ++y) {
+        const std::uint8_t* row = rows + y * stride;
+        most = std::max(most, *std::max_element(row, row + width));
+    }
+    return most < colours;
+}
+
+DecodedBitmap DecodeBmp(std::span<const std::uint8_t> file, TrueColourRows trueColour) {
     const Bytes in(file);
     const Header h = ReadHeader(in);
     DecodedBitmap out;
@@ -360,7 +406,7 @@ DecodedBitmap DecodeBmp(std::span<const std::uint8_t> file) {
     if (h.compression == kRle8 || h.compression == kRle4)
         DecodeRle(in, h, out);
     else
-        DecodeRows(in, h, out);
+        DecodeRows(in, h, out, trueColour);
     return out;
 }
 

@@ -1,10 +1,15 @@
 #include "library/ImportBitmap.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
+
+#include <unistd.h>
 
 #include "library/BmpReader.h"
 #include "library/DisplayContext.h"
@@ -15,6 +20,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/framework/WinApp.h"
 #include "platform/framework/Wnd.h"
+#include "platform/graphics/DibBands.h"
 
 namespace {
 
@@ -70,7 +76,7 @@ bmp::DecodedBitmap FromPng(png::DecodedPng&& png) {
 bmp::DecodedBitmap Decode(std::span<const std::uint8_t> bytes, const CString& path) {
     try {
         if (png::HasPngSignature(bytes)) return FromPng(png::DecodePng(bytes));
-        return bmp::DecodeBmp(bytes);
+        return bmp::DecodeBmp(bytes, bmp::TrueColourRows::FromFile);
     } catch (const png::PngFormatError&) {
         throw CFormatException(path);
     } catch (const bmp::BmpFormatError&) {
@@ -97,10 +103,11 @@ bool CreateLibraryPalette(CZEBkitDoc& doc, CMainWindowDC& dc, const bmp::Decoded
     return true;
 }
 
-// The device bitmap of the decoded pixels, mapped onto the palette realised
-// in dc: an 8-bit DIB whose 256-entry table is the file's colours followed by
-// zeros, or a 32-bit DIB.
-gdi::HBITMAP Convert(CMainWindowDC& dc, const bmp::DecodedBitmap& image, const CString& path) {
+// The DIB that holds the decoded pixels: an 8-bit DIB whose 256-entry table
+// is the file's colours followed by zeros, a 32-bit DIB of the expanded
+// colours, or the file's own 24- or 32-bit rows (their layout, for pixels
+// read in bands).
+std::unique_ptr<gdi::BITMAPINFO> Describe(const bmp::DecodedBitmap& image) {
     auto info = std::make_unique<gdi::BITMAPINFO>();
     gdi::BITMAPINFOHEADER& header = info->bmiHeader;
     header.biSize = 40;
@@ -108,22 +115,82 @@ gdi::HBITMAP Convert(CMainWindowDC& dc, const bmp::DecodedBitmap& image, const C
     header.biHeight = -image.height;
     header.biPlanes = 1;
     header.biCompression = gdi::BI_RGB;
-    const void* bits;
-    if (image.trueColour) {
+    if (image.trueColour && image.rgb.empty()) {
+        header.biBitCount = gdi::WORD(image.pixelBytes * 8);
+        if (image.bottomUp) header.biHeight = image.height;
+        header.biSizeImage = gdi::DWORD(image.stride * std::size_t(image.height));
+    } else if (image.trueColour) {
         header.biBitCount = 32;
         header.biSizeImage = gdi::DWORD(image.rgb.size() * 4);
-        bits = image.rgb.data();
     } else {
         header.biBitCount = 8;
         if (image.bottomUp) header.biHeight = image.height;
-        header.biSizeImage = gdi::DWORD(image.rows.size());
+        header.biSizeImage = gdi::DWORD(image.stride * std::size_t(image.height));
         for (std::size_t k = 0; k < image.colours.size() && k < 256; ++k)
             info->bmiColors[k] = {image.colours[k].blue, image.colours[k].green, image.colours[k].red, 0};
-        bits = image.rows.data();
     }
-    gdi::HBITMAP bitmap = gdi::CreateDIBitmap(dc, &header, gdi::CBM_INIT, bits, info.get(), gdi::DIB_RGB_COLORS);
+    return info;
+}
+
+// The device bitmap of the decoded pixels, mapped onto the palette realised in dc.
+gdi::HBITMAP Convert(CMainWindowDC& dc, const bmp::DecodedBitmap& image, const CString& path) {
+    const auto info = Describe(image);
+    const void* bits = image.trueColour && !image.rgb.empty() ? static_cast<const void*>(image.rgb.data())
+                                                              : static_cast<const void*>(image.rows.data());
+    gdi::HBITMAP bitmap =
+        gdi::CreateDIBitmap(dc, &info->bmiHeader, gdi::CBM_INIT, bits, info.get(), gdi::DIB_RGB_COLORS);
     if (!bitmap) throw CFormatException(path);
     return bitmap;
+}
+
+// The same for rows still in the file, read in bands by the conversion's
+// threads, so that the file is never held whole.
+gdi::HBITMAP ConvertFromFile(CMainWindowDC& dc, const bmp::RowsInFile& rows, CFile& file, const CString& path) {
+    const bmp::DecodedBitmap& image = rows.image;
+    const auto info = Describe(image);
+    const ULONGLONG length = file.GetLength();
+    const int fd = file.GetDescriptor();
+    std::atomic<int> readError{0};
+    auto fill = [&](std::size_t first, std::size_t count, gdi::BYTE* out) {
+        const std::uint64_t at = rows.pixelOffset + first * image.stride;
+        const std::uint64_t need = (count - 1) * image.stride + rows.rowBytes;
+        const std::uint64_t most = std::min<std::uint64_t>(count * image.stride, length > at ? length - at : 0);
+        std::uint64_t got = 0;
+        while (got < need) {
+            const ssize_t n = ::pread(fd, out + got, std::size_t(most - got), off_t(at + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) readError = errno;
+            if (n <= 0) return false;  // an error, or shorter than it was: a file cut short
+            got += std::uint64_t(n);
+        }
+        return image.trueColour || bmp::IndicesInTable(out, image.stride, std::size_t(image.width), count,
+                                                       image.colours.size());
+    };
+    gdi::HBITMAP bitmap = gdi::CreateDIBitmapFromBands(dc, &info->bmiHeader, info.get(), fill);
+    if (const int error = readError.load()) CFileException::ThrowErrno(error, path);
+    if (!bitmap) throw CFormatException(path);
+    return bitmap;
+}
+
+// The first bytes of the file: enough for the header and colour table of a bitmap file.
+FileBytes ReadHead(CFile& file) {
+    constexpr std::size_t kHeadBytes = std::size_t(64) << 10;
+    FileBytes bytes;
+    bytes.data = std::make_unique_for_overwrite<std::uint8_t[]>(kHeadBytes);
+    while (bytes.size < kHeadBytes) {
+        const UINT got = file.Read(bytes.data.get() + bytes.size, UINT(kHeadBytes - bytes.size));
+        if (got == 0) break;
+        bytes.size += got;
+    }
+    return bytes;
+}
+
+// A large uncompressed bitmap file whose rows can be read in bands; nothing
+// for any other file, which is then read whole.
+std::optional<bmp::RowsInFile> RowsToReadInBands(CFile& file, const FileBytes& head) {
+    const ULONGLONG length = file.GetLength();
+    if (length <= head.size) return std::nullopt;  // all of it is at hand already
+    return bmp::FindRowsInFile(head.Span(), length);
 }
 
 // Repaints the main window's client area without erasing it; headless there
@@ -136,8 +203,13 @@ BOOL ImportFile(CZEBkitDoc& doc, const CString& path) {
     CFile file;
     CFileException error(CFileException::none, 0, path);
     if (!file.Open(path, CFile::modeRead | CFile::shareExclusive, &error)) throw error;
-    const FileBytes bytes = ReadWholeFile(file);
-    const bmp::DecodedBitmap image = Decode(bytes.Span(), path);  // may point into bytes
+    FileBytes bytes = ReadHead(file);
+    const std::optional<bmp::RowsInFile> inBands = RowsToReadInBands(file, bytes);
+    if (!inBands) {
+        file.Seek(0, CFile::begin);
+        bytes = ReadWholeFile(file);
+    }
+    const bmp::DecodedBitmap image = inBands ? inBands->image : Decode(bytes.Span(), path);  // may point into bytes
 
     CMainWindowDC dc;
     if (!doc.GetLibraryPalette() && !CreateLibraryPalette(doc, dc, image)) return FALSE;
@@ -145,7 +217,7 @@ BOOL ImportFile(CZEBkitDoc& doc, const CString& path) {
     gdi::HBITMAP bitmap;
     {
         CForegroundPalette selected(dc, doc.GetLibraryPalette());
-        bitmap = Convert(dc, image, path);
+        bitmap = inBands ? ConvertFromFile(dc, *inBands, file, path) : Convert(dc, image, path);
     }
     doc.AddBitmap(bitmap);  // marks the document modified
     doc.UpdateAllViews(nullptr);

@@ -14,7 +14,10 @@
 // |   +13  | W x H  |   pixels, column by column, each column top to bottom; one   |
 // |        |        |   index into the file's palette per pixel                    |
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "library/DisplayContext.h"
 #include "library/LibraryFile.h"
 #include "library/ZEBkitDoc.h"
+#include "platform/graphics/Parallel.h"
 #include "platform/graphics/Transpose.h"
 
 namespace {
@@ -72,8 +76,10 @@ void WriteWord(CArchive& ar, std::size_t value) {
     ar.Write(bytes, 2);
 }
 
-// Bytes of column-order pixels the writer holds at once.
-constexpr std::size_t kBandBytes = std::size_t(1) << 20;
+// Bytes of the file the writer gathers before it writes them; pieces of
+// about kPieceBytes are what its threads transpose.
+constexpr std::size_t kGroupBytes = std::size_t(4) << 20;
+constexpr std::size_t kPieceBytes = std::size_t(64) << 10;
 
 // Pixels of an entry that is not in the display's 8-bit format (a monochrome
 // or true-colour bitmap pasted from elsewhere), each mapped to the nearest
@@ -134,8 +140,49 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
     ar.Write(stored, sizeof stored);
     WriteWord(ar, count);
 
-    std::unique_ptr<BYTE[]> columns;  // reused from entry to entry
-    std::size_t columnsSize = 0;
+    // The entries go out through two bounded buffers by turns: headers and
+    // column-order pixels gathered in one, then transposed by several threads
+    // while this one writes the other. The bytes are those of every block
+    // transposed at once.
+    std::size_t total = 0;
+    for (const gdi::BITMAP& bm : sizes) total += kTagLength + 4 + std::size_t(bm.bmWidth) * std::size_t(bm.bmHeight);
+    const std::size_t capacity = std::min(total, kGroupBytes);
+    std::unique_ptr<BYTE[]> buffers[2] = {AllocateBytes(capacity), nullptr};
+    struct Piece {
+        const BYTE* rows;  // the first column's top pixel
+        std::size_t rowLength, height, count;
+        BYTE* out;
+    };
+    std::vector<Piece> pieces;
+    BYTE* filling = buffers[0].get();
+    std::size_t used = 0;
+    const BYTE* waiting = nullptr;  // transposed, not yet written
+    std::size_t waitingBytes = 0;
+    auto flush = [&] {
+        std::atomic<std::size_t> next{0};
+        std::exception_ptr failure;
+        const unsigned parts = std::min(gdi::WorkerCount(used), unsigned(std::min<std::size_t>(pieces.size(), 64)) + 1);
+        gdi::RunParts(std::max(1u, parts), [&](unsigned part) {
+            if (part == 0 && waitingBytes > 0) {
+                try {
+                    ar.Write(waiting, UINT(waitingBytes));
+                } catch (...) {
+                    failure = std::current_exception();  // raised once the others are done
+                }
+            }
+            for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();) {
+                const Piece& p = pieces[k];
+                gdi::TransposeBytes(p.rows, p.rowLength, p.out, p.height, p.height, p.count);
+            }
+        });
+        if (failure) std::rethrow_exception(failure);
+        waiting = filling;
+        waitingBytes = used;
+        if (!buffers[1]) buffers[1] = AllocateBytes(capacity);
+        filling = filling == buffers[0].get() ? buffers[1].get() : buffers[0].get();
+        pieces.clear();
+        used = 0;
+    };
     for (std::size_t i = 0; i < count; ++i) {
         const gdi::BITMAP& bm = sizes[i];
         const std::size_t width = std::size_t(bm.bmWidth), height = std::size_t(bm.bmHeight);
@@ -157,22 +204,25 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
             rows = indices.get();
             rowLength = width;
         }
-        ar.WriteString(kTag);
-        WriteWord(ar, height);
-        WriteWord(ar, width);
-        // Column order, a band of columns at a time through one bounded
-        // buffer: the bytes are those of the whole block transposed at once.
-        const std::size_t band = std::max<std::size_t>(1, std::min(width, kBandBytes / height));
-        if (!columns || columnsSize < band * height) {
-            columnsSize = band * height;
-            columns = AllocateBytes(columnsSize);
+        if (used + kTagLength + 4 > capacity) flush();
+        BYTE* header = filling + used;
+        std::memcpy(header, kTag, kTagLength);
+        const BYTE sizeBytes[4] = {BYTE(height), BYTE(height >> 8), BYTE(width), BYTE(width >> 8)};
+        std::memcpy(header + kTagLength, sizeBytes, 4);
+        used += kTagLength + 4;
+        // Runs of whole columns, as many as the buffer has room for.
+        const std::size_t step = std::max<std::size_t>(1, kPieceBytes / height);
+        for (std::size_t first = 0; first < width;) {
+            if (used + height > capacity) flush();
+            const std::size_t n = std::min({step, width - first, (capacity - used) / height});
+            pieces.push_back({rows + first, rowLength, height, n, filling + used});
+            used += n * height;
+            first += n;
         }
-        for (std::size_t first = 0; first < width; first += band) {
-            const std::size_t n = std::min(band, width - first);
-            gdi::TransposeBytes(rows + first, rowLength, columns.get(), height, height, n);
-            ar.Write(columns.get(), UINT(n * height));
-        }
+        if (bits || indices) flush();  // their pixels are transposed before they are freed
     }
+    flush();
+    if (waitingBytes > 0) ar.Write(waiting, UINT(waitingBytes));
 }
 
 void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {

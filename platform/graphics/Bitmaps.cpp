@@ -1,11 +1,13 @@
 // Device bitmaps: creation, pixel access, and conversion from
 // device-independent pixels.
+#include "platform/graphics/DibBands.h"
 #include "platform/graphics/DisplayState.h"
 #include "platform/graphics/NearestColour.h"
 #include "platform/graphics/Parallel.h"
 #include "platform/graphics/Transpose.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -117,6 +119,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
 // Device-independent rows come bottom-up (positive height) or top-down
 // (negative height), each padded to 4 bytes:
 //   8 bpp: one colour-table index per byte; the table always has 256 RGBQUADs
+//  24 bpp: B, G, R per pixel (a bitmap file's own rows, mapped without a copy)
 //  32 bpp: B, G, R, unused per pixel
 // Every pixel becomes the slot of the nearest colour of the palette selected in dc.
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
@@ -133,7 +136,7 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
     if (topDown) height = -height;
     if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return HBITMAP();
     int depth = header->biBitCount;
-    if ((depth != 8 && depth != 32) || header->biCompression != BI_RGB) return HBITMAP();
+    if ((depth != 8 && depth != 24 && depth != 32) || header->biCompression != BI_RGB) return HBITMAP();
 
     BitmapObject b;
     const bool filled = init == CBM_INIT;  // every pixel is written below
@@ -163,7 +166,7 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
             });
         } else {
             try {
-                MapRows(colours.PaletteGrid(palette), source, stride, !topDown, b.bits.data(),
+                MapRows(colours.PaletteGrid(palette), source, stride, std::size_t(depth / 8), !topDown, b.bits.data(),
                         std::size_t(b.widthBytes), int(width), int(height));
             } catch (const std::bad_alloc&) {
                 return HBITMAP();
@@ -172,6 +175,84 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
                 for (long long y = 0; y < height; ++y) b.bits[std::size_t(y) * b.widthBytes + std::size_t(width)] = 0;
         }
     }
+    return addBitmap(std::move(b));
+}
+
+HBITMAP CreateDIBitmapFromBands(HDC dc, const BITMAPINFOHEADER* header, const BITMAPINFO* info,
+                                const DibBandSource& fill) {
+    if (!header || !fill) return HBITMAP();
+    const DcObject* d = nullptr;
+    if (dc) {
+        d = findDc(dc.id);
+        if (!d) return HBITMAP();
+    }
+    const long long width = header->biWidth;
+    long long height = header->biHeight;
+    const bool topDown = height < 0;
+    if (topDown) height = -height;
+    if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return HBITMAP();
+    const int depth = header->biBitCount;
+    if ((depth != 8 && depth != 24 && depth != 32) || header->biCompression != BI_RGB) return HBITMAP();
+    if (depth == 8 && !info) return HBITMAP();
+
+    BitmapObject b;
+    if (!makeBitmap(int(width), int(height), 8, b, false)) return HBITMAP();
+    // Bands small enough to stay in the cache, one buffer per thread.
+    constexpr std::size_t kBandBytes = std::size_t(256) << 10;
+    const std::size_t stride = std::size_t((width * depth / 8 + 3) & ~3LL);
+    const std::size_t rowsPerBand = std::max<std::size_t>(1, kBandBytes / stride);
+    const std::size_t bands = (std::size_t(height) + rowsPerBand - 1) / rowsPerBand;
+    const unsigned threads = WorkerCount(stride * std::size_t(height));
+    NearestColourService& colours = nearestColours();
+    const std::array<BYTE, 256>* map = nullptr;
+    NearestColourGrid* grid = nullptr;
+    std::vector<PixelBytes> buffers;
+    try {
+        if (depth == 8) {
+            map = &colours.TableMap(paletteOf(d), tableOf(*info));
+        } else {
+            grid = &colours.PaletteGrid(paletteOf(d));
+            if (threads > 1) grid->BuildAll(threads);
+        }
+        buffers.resize(ItemParts(threads, bands));
+        for (PixelBytes& buffer : buffers) buffer.resize(rowsPerBand * stride);
+    } catch (const std::bad_alloc&) {
+        return HBITMAP();
+    }
+    const std::size_t w = std::size_t(width), h = std::size_t(height), target = std::size_t(b.widthBytes);
+    std::atomic<bool> failed{false};
+    // Only this thread allocates (the lazy grid when it works alone).
+    try {
+    RunItems(threads, bands, [&](std::size_t k, unsigned part) {
+        if (failed.load(std::memory_order_relaxed)) return;
+        const std::size_t first = k * rowsPerBand, n = std::min(rowsPerBand, h - first);
+        BYTE* rows = buffers[part].data();
+        if (!fill(first, n, rows)) {
+            failed = true;
+            return;
+        }
+        // Stored row first + j is device row first + j (top-down) or h - 1 - first - j.
+        const std::size_t top = topDown ? first : h - first - n;
+        if (depth == 8) {
+            for (std::size_t j = 0; j < n; ++j) {
+                const BYTE* in = rows + j * stride;
+                BYTE* out = b.bits.data() + (topDown ? first + j : h - 1 - first - j) * target;
+                for (std::size_t x = 0; x < w; ++x) out[x] = (*map)[in[x]];
+            }
+        } else if (threads > 1) {
+            MapRowsBuilt(*grid, rows, stride, std::size_t(depth / 8), !topDown, b.bits.data() + top * target, target,
+                         int(width), int(n));
+        } else {
+            MapRows(*grid, rows, stride, std::size_t(depth / 8), !topDown, b.bits.data() + top * target, target,
+                    int(width), int(n));
+        }
+        if (target != w)
+            for (std::size_t y = top; y < top + n; ++y) b.bits[y * target + w] = 0;
+    });
+    } catch (const std::bad_alloc&) {
+        return HBITMAP();
+    }
+    if (failed) return HBITMAP();
     return addBitmap(std::move(b));
 }
 
@@ -237,7 +318,7 @@ BOOL CreateDIBitmapsFromColumns(HDC dc, const ColumnEntry* entries, std::size_t 
 }
 
 void MapToColourTable(const BYTE* rows, std::size_t stride, int width, int height, BYTE* out) {
-    MapRows(nearestColours().DisplayGrid(), rows, stride, false, out, std::size_t(width), width, height);
+    MapRows(nearestColours().DisplayGrid(), rows, stride, 4, false, out, std::size_t(width), width, height);
 }
 
 LONG GetBitmapBits(HBITMAP bitmap, LONG byteCount, void* bits) {

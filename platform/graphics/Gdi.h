@@ -164,8 +164,8 @@ HPALETTE GetCurrentPalette(HDC dc);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 HBITMAP CreateBitmapIndirect(const BITMAP* description);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);  // 8 bits per pixel, or 32 for a true-colour context
-// From 8-bit (colour table of 256 entries) or 32-bit BI_RGB rows padded to 4
-// bytes; negative height means top-down. Every colour is mapped to the nearest
+// From 8-bit (colour table of 256 entries), 24-bit or 32-bit BI_RGB rows
+// padded to 4 bytes; negative height means top-down. Every colour is mapped to the nearest
 // colour of the palette selected in dc (the default palette when none is).
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);

@@ -217,50 +217,83 @@ void NearestColourService::Reset() { *this = NearestColourService(); }
 
 // ---------------------------------------------------------------------------
 
-void MapRows(NearestColourGrid& grid, const BYTE* source, std::size_t sourceStride, bool bottomUp, BYTE* target,
-             std::size_t targetStride, int width, int height) {
-    if (grid.Empty() || width <= 0 || height <= 0) return;
-    const unsigned parts = WorkerCount(std::size_t(width) * std::size_t(height));
-    auto mapRow = [&](auto&& nearest, int y, DWORD& last, BYTE& lastSlot, DWORD* cacheKey, BYTE* cacheSlot) {
+namespace {
+
+constexpr std::size_t kCacheSize = std::size_t(1) << 12;
+
+// A small direct-mapped cache of the colours seen last, one per thread.
+struct ColourCache {
+    DWORD keys[kCacheSize];
+    BYTE slots[kCacheSize];
+    DWORD last = 0xFFFFFFFF;
+    BYTE lastSlot = 0;
+    ColourCache() { std::fill(std::begin(keys), std::end(keys), 0xFFFFFFFF); }
+};
+
+// Target rows [first, end) of a MapRows job.
+template <std::size_t PixelBytes, class Nearest>
+void MapRowRange(Nearest&& nearest, ColourCache& cache, const BYTE* source, std::size_t sourceStride, bool bottomUp,
+                 BYTE* target, std::size_t targetStride, int width, int height, int first, int end) {
+    for (int y = first; y < end; ++y) {
         const BYTE* in = source + std::size_t(bottomUp ? height - 1 - y : y) * sourceStride;
         BYTE* out = target + std::size_t(y) * targetStride;
-        for (int x = 0; x < width; ++x, in += 4) {
+        for (int x = 0; x < width; ++x, in += PixelBytes) {
             const DWORD rgb = DWORD(in[2]) << 16 | DWORD(in[1]) << 8 | in[0];
-            if (rgb != last) {
-                // A small direct-mapped cache catches colours that come back.
+            if (rgb != cache.last) {
                 const std::size_t h = (rgb * 2654435761u) >> 20;
-                if (cacheKey[h] != rgb) {
-                    cacheKey[h] = rgb;
-                    cacheSlot[h] = BYTE(nearest(rgb));
+                if (cache.keys[h] != rgb) {
+                    cache.keys[h] = rgb;
+                    cache.slots[h] = BYTE(nearest(rgb));
                 }
-                last = rgb;
-                lastSlot = cacheSlot[h];
+                cache.last = rgb;
+                cache.lastSlot = cache.slots[h];
             }
-            out[x] = lastSlot;
+            out[x] = cache.lastSlot;
         }
-    };
-    constexpr std::size_t kCacheSize = std::size_t(1) << 12;
+    }
+}
+
+template <std::size_t PixelBytes>
+void MapRowsOf(NearestColourGrid& grid, const BYTE* source, std::size_t sourceStride, bool bottomUp, BYTE* target,
+               std::size_t targetStride, int width, int height) {
+    const unsigned parts = WorkerCount(std::size_t(width) * std::size_t(height));
     if (parts == 1) {
-        std::vector<DWORD> keys(kCacheSize, 0xFFFFFFFF);
-        std::vector<BYTE> slots(kCacheSize);
-        DWORD last = 0xFFFFFFFF;
-        BYTE lastSlot = 0;
-        auto nearest = [&](DWORD rgb) { return grid.Nearest(rgb); };
-        for (int y = 0; y < height; ++y) mapRow(nearest, y, last, lastSlot, keys.data(), slots.data());
+        auto cache = std::make_unique<ColourCache>();
+        MapRowRange<PixelBytes>([&](DWORD rgb) { return grid.Nearest(rgb); }, *cache, source, sourceStride, bottomUp,
+                                target, targetStride, width, height, 0, height);
         return;
     }
     grid.BuildAll(parts);
     const NearestColourGrid& built = grid;
     RunParts(parts, [&](unsigned k) {
-        DWORD keys[kCacheSize];
-        BYTE slots[kCacheSize];
-        std::fill(std::begin(keys), std::end(keys), 0xFFFFFFFF);
-        DWORD last = 0xFFFFFFFF;
-        BYTE lastSlot = 0;
-        auto nearest = [&](DWORD rgb) { return built.NearestBuilt(rgb); };
+        ColourCache cache;
         const int first = int(std::int64_t(height) * k / parts), end = int(std::int64_t(height) * (k + 1) / parts);
-        for (int y = first; y < end; ++y) mapRow(nearest, y, last, lastSlot, keys, slots);
+        MapRowRange<PixelBytes>([&](DWORD rgb) { return built.NearestBuilt(rgb); }, cache, source, sourceStride,
+                                bottomUp, target, targetStride, width, height, first, end);
     });
+}
+
+}  // namespace
+
+void MapRows(NearestColourGrid& grid, const BYTE* source, std::size_t sourceStride, std::size_t pixelBytes,
+             bool bottomUp, BYTE* target, std::size_t targetStride, int width, int height) {
+    if (grid.Empty() || width <= 0 || height <= 0) return;
+    if (pixelBytes == 3)
+        MapRowsOf<3>(grid, source, sourceStride, bottomUp, target, targetStride, width, height);
+    else
+        MapRowsOf<4>(grid, source, sourceStride, bottomUp, target, targetStride, width, height);
+}
+
+void MapRowsBuilt(const NearestColourGrid& grid, const BYTE* source, std::size_t sourceStride,
+                  std::size_t pixelBytes, bool bottomUp, BYTE* target, std::size_t targetStride, int width,
+                  int height) {
+    if (grid.Empty() || width <= 0 || height <= 0) return;
+    ColourCache cache;
+    auto nearest = [&](DWORD rgb) { return grid.NearestBuilt(rgb); };
+    if (pixelBytes == 3)
+        MapRowRange<3>(nearest, cache, source, sourceStride, bottomUp, target, targetStride, width, height, 0, height);
+    else
+        MapRowRange<4>(nearest, cache, source, sourceStride, bottomUp, target, targetStride, width, height, 0, height);
 }
 
 }  // namespace gdi::detail

@@ -103,9 +103,15 @@ private:
 
 NearestColourService& nearestColours();
 
-// Maps count pixels of 0x00RRGGBB (little-endian B, G, R, x) rows to slots
-// through grid, splitting large jobs across threads.
-void MapRows(NearestColourGrid& grid, const BYTE* source, std::size_t sourceStride, bool bottomUp,
-             BYTE* target, std::size_t targetStride, int width, int height);
+// Maps rows of pixels to slots through grid, splitting large jobs across
+// threads. A pixel is pixelBytes bytes: B, G, R (4: then one byte ignored, as
+// in 0x00RRGGBB little-endian). Only width pixels of each row are read.
+void MapRows(NearestColourGrid& grid, const BYTE* source, std::size_t sourceStride, std::size_t pixelBytes,
+             bool bottomUp, BYTE* target, std::size_t targetStride, int width, int height);
+// The same on this thread alone, through a grid whose cells are all built
+// (BuildAll): several threads may map their own rows at once.
+void MapRowsBuilt(const NearestColourGrid& grid, const BYTE* source, std::size_t sourceStride,
+                  std::size_t pixelBytes, bool bottomUp, BYTE* target, std::size_t targetStride, int width,
+                  int height);
 
 }  // namespace gdi::detail

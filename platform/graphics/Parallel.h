@@ -8,6 +8,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace gdi {
@@ -40,12 +41,38 @@ void RunParts(unsigned parts, Job job) {
     for (auto& w : workers) w.join();
 }
 
-// Runs item(i) for every i < count, the items shared out as threads come free.
+// How many parts RunItems runs at most for that many threads and items.
+inline unsigned ItemParts(unsigned threads, std::size_t count) {
+    return std::max(1u, std::min<unsigned>(threads, unsigned(std::min<std::size_t>(count, 64))));
+}
+
+// Runs item(i) for every i < count, the items shared out as threads come free;
+// item(i, part) is told which part (< ItemParts) runs it, for buffers of its own.
+// Each thread starts on a stretch of its own (neighbouring items mostly write
+// neighbouring memory, and threads faulting in fresh pages of one stretch
+// wait for each other's page-table lock), then helps with the others' stretches.
 template <class Item>
 void RunItems(unsigned threads, std::size_t count, Item item) {
-    std::atomic<std::size_t> next{0};
-    RunParts(std::max(1u, std::min<unsigned>(threads, unsigned(std::min<std::size_t>(count, 64)))), [&](unsigned) {
-        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) item(i);
+    const unsigned parts = ItemParts(threads, count);
+    struct alignas(64) Stretch {
+        std::atomic<std::size_t> next{0};
+        std::size_t end = 0;
+    };
+    std::vector<Stretch> stretches(parts);
+    for (unsigned k = 0; k < parts; ++k) {
+        stretches[k].next = count * k / parts;
+        stretches[k].end = count * (k + 1) / parts;
+    }
+    RunParts(parts, [&](unsigned k) {
+        for (unsigned j = 0; j < parts; ++j) {
+            Stretch& s = stretches[(k + j) % parts];
+            for (std::size_t i; (i = s.next.fetch_add(1, std::memory_order_relaxed)) < s.end;) {
+                if constexpr (std::is_invocable_v<Item&, std::size_t, unsigned>)
+                    item(i, k);
+                else
+                    item(i);
+            }
+        }
     });
 }
 

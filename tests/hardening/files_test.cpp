@@ -224,7 +224,10 @@ TEST_F(FilesTest, KilledSavesLeaveOldOrNewAndNoTemporaries) {
             EXPECT_TRUE(now == oldBytes || now == newBytes) << now.size() << " bytes";
             const auto [names, temporaries] = NamesAndTemporaries();
             EXPECT_EQ(names, clean);
-            EXPECT_LE(temporaries, named ? 1 : 0);
+            // An unnamed file needs a name for the instant between its link and
+            // the rename over the target; a kill right there leaves that one,
+            // which the next save removes.
+            EXPECT_LE(temporaries, 1);
             leftBehind += temporaries;
             ASSERT_EQ(Zebtool("copy " + Quoted("target.zeb") + " " + Quoted("target.zeb")).status, 0);
             EXPECT_EQ(Names(), clean);

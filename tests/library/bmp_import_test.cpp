@@ -234,6 +234,71 @@ TEST_F(BmpImport, OtherLayoutsImportTheSamePixels) {
     EXPECT_EQ(PixelsOf(Entry(4)), Flatten(rows));
 }
 
+// Files too large to be read in one piece have their rows read in bands
+// (uncompressed 8, 24 and 32 bits): the same pixels, both row orders, the
+// last row without its filler, odd widths; a bad index or a cut file anywhere
+// in the rows fails as before.
+TEST_F(BmpImport, LargeFilesImportTheSamePixelsAsTheyDecode) {
+    const auto first = Distinct(16);
+    ASSERT_TRUE(ImportBitmapFile(doc, Write("a.bmp", BuildBmp(EightBit(5, kFiveByTwo, first, true)))));
+    const auto entries = EntriesOf(doc.GetLibraryPalette());
+    struct Case {
+        const char* name;
+        int width, height, bits;
+        std::size_t cut;  // bytes left off the end
+    };
+    const Case cases[] = {{"8 bit", 1001, 301, 8, 0},         {"8 bit top-down", 997, -203, 8, 3},
+                          {"24 bit", 333, 1000, 24, 0},        {"24 bit top-down", 257, -531, 24, 1},
+                          {"32 bit", 129, 1200, 32, 0},        {"8 bit, one column", 1, 65535, 8, 3}};
+    std::uint32_t seed = 1;
+    auto random = [&] { return seed = seed * 1103515245u + 12345u, std::uint8_t(seed >> 16); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t w = std::size_t(c.width), h = std::size_t(std::abs(c.height));
+        const std::size_t rowBytes = w * std::size_t(c.bits / 8), stride = (rowBytes + 3) & ~std::size_t(3);
+        const std::vector<Colour> colours = c.bits == 8 ? Distinct(37, 100) : std::vector<Colour>{};
+        BmpSpec s;
+        s.width = c.width;
+        s.height = c.height;
+        s.bitCount = std::uint16_t(c.bits);
+        s.colours = colours;
+        s.clrUsed = std::uint32_t(colours.size());
+        Bytes want;  // top row first
+        s.pixels.assign(stride * h, 0xEE);
+        for (std::size_t y = 0; y < h; ++y) {
+            const std::size_t stored = c.height < 0 ? y : h - 1 - y;
+            for (std::size_t x = 0; x < w; ++x) {
+                std::uint8_t* p = &s.pixels[stored * stride + x * std::size_t(c.bits / 8)];
+                if (c.bits == 8) {
+                    p[0] = std::uint8_t(random() % colours.size());
+                    const Colour& k = colours[p[0]];
+                    want.push_back(std::uint8_t(gdi::NearestColour(entries.data(), 16, gdi::RGB(k.red, k.green, k.blue), p[0])));
+                } else {
+                    for (int b = 0; b < c.bits / 8; ++b) p[b] = random();
+                    want.push_back(std::uint8_t(gdi::NearestColour(entries.data(), 16, gdi::RGB(p[2], p[1], p[0]), -1)));
+                }
+            }
+        }
+        Bytes file = BuildBmp(s);
+        ASSERT_GT(file.size(), std::size_t(64) << 10);
+        file.resize(file.size() - c.cut);
+        ASSERT_TRUE(ImportBitmapFile(doc, Write("big.bmp", file)));
+        EXPECT_EQ(PixelsOf(Entry(int(doc.m_bitmaps.GetSize()) - 1)), want);
+
+        // Cut inside the pixels, or an index beyond the colour table near the end.
+        Bytes cut = file;
+        cut.resize(file.size() - stride);
+        EXPECT_THROW(ImportBitmapFile(doc, Write("cut.bmp", cut)), CFormatException);
+        if (c.bits == 8) {
+            Bytes bad = file;
+            bad[bad.size() + c.cut - stride + w - 1] = std::uint8_t(colours.size());  // the last stored pixel
+            EXPECT_THROW(ImportBitmapFile(doc, Write("bad.bmp", bad)), CFormatException);
+        }
+    }
+    EXPECT_EQ(doc.m_bitmaps.GetSize(), 1 + int(std::size(cases)));
+    ExpectNoLeaks();
+}
+
 TEST_F(BmpImport, DisplayWithoutPaletteEndsSilentlyOnlyWhenAPaletteIsNeeded) {
     const std::string path = Write("a.bmp", BuildBmp(EightBit(5, kFiveByTwo, Distinct(16), true)));
     gdi::SetPaletteDisplay(false);

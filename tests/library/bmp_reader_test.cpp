@@ -32,6 +32,17 @@ std::vector<std::vector<std::uint32_t>> RgbRows(const bmp::DecodedBitmap& d) {
     return rows;
 }
 
+// The colours of rows left in the file (TrueColourRows::FromFile), top row first.
+std::vector<std::vector<std::uint32_t>> FileRgbRows(const bmp::DecodedBitmap& d) {
+    std::vector<std::vector<std::uint32_t>> rows(std::size_t(d.height));
+    for (int y = 0; y < d.height; ++y) {
+        const std::uint8_t* p = d.rows.data() + std::size_t(d.bottomUp ? d.height - 1 - y : y) * d.stride;
+        for (int x = 0; x < d.width; ++x, p += d.pixelBytes)
+            rows[std::size_t(y)].push_back(std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]);
+    }
+    return rows;
+}
+
 BmpSpec Eight(int width, const std::vector<Bytes>& rows, int colours) {
     BmpSpec s;
     s.width = width;
@@ -220,6 +231,20 @@ TEST(BmpReader, TrueColourLayouts) {
         EXPECT_TRUE(d.trueColour);
         EXPECT_TRUE(d.colours.empty());
         EXPECT_EQ(RgbRows(d), c.expected);
+        // Plain 24- and 32-bit rows stay in the file; the others are expanded as before.
+        auto kept = DecodeBmp(file, bmp::TrueColourRows::FromFile);
+        EXPECT_TRUE(kept.trueColour);
+        if (c.compression == 0 && c.bits != 16) {
+            EXPECT_TRUE(kept.rgb.empty());
+            EXPECT_EQ(kept.pixelBytes, std::size_t(c.bits / 8));
+            EXPECT_EQ(kept.stride, 8u);  // 6 or 8 bytes of pixels, padded to 4
+            EXPECT_TRUE(kept.bottomUp);
+            EXPECT_GE(kept.rows.data(), file.data());
+            EXPECT_LE(kept.rows.data() + kept.rows.size(), file.data() + file.size());
+            EXPECT_EQ(FileRgbRows(kept), c.expected);
+        } else {
+            EXPECT_EQ(RgbRows(kept), c.expected);
+        }
     }
 }
 
@@ -227,6 +252,20 @@ TEST(BmpReader, MissingFillerOfTheLastRowIsAccepted) {
     Bytes file = BuildBmp(Eight(5, kFiveByTwo, 16));
     file.resize(file.size() - 3);
     EXPECT_EQ(Rows(DecodeBmp(file)), kFiveByTwo);
+
+    // 24-bit rows, top-down, left in the file: the last row ends the file
+    // and the rows handed out end with it.
+    BmpSpec s;
+    s.width = 1;
+    s.height = -2;
+    s.bitCount = 24;
+    s.pixels = {0x01, 0x02, 0x03, 0, 0x04, 0x05, 0x06};
+    const Bytes short24 = BuildBmp(s);
+    auto d = DecodeBmp(short24, bmp::TrueColourRows::FromFile);
+    EXPECT_FALSE(d.bottomUp);
+    EXPECT_EQ(d.rows.data() + d.rows.size(), short24.data() + short24.size());
+    EXPECT_EQ(FileRgbRows(d), (std::vector<std::vector<std::uint32_t>>{{0x030201}, {0x060504}}));
+    EXPECT_EQ(RgbRows(DecodeBmp(short24)), FileRgbRows(d));
 }
 
 namespace {
@@ -380,4 +419,57 @@ TEST(BmpReader, EveryTruncationIsRefused) {
             EXPECT_THROW(DecodeBmp(cut), BmpFormatError);
         }
     }
+}
+
+// Rows a reader reads itself, in pieces: where they lie, and the files left to
+// the whole decoder.
+TEST(BmpReader, RowsInFileOfUncompressedFiles) {
+    struct Case {
+        const char* name;
+        std::uint16_t bits;
+        std::uint32_t compression;
+        bool found;
+    };
+    const Case cases[] = {{"8 bit", 8, 0, true},  {"24 bit", 24, 0, true}, {"32 bit", 32, 0, true},
+                          {"16 bit", 16, 0, false}, {"4 bit", 4, 0, false},  {"32 bit fields", 32, 3, false},
+                          {"RLE8", 8, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpSpec s;
+        s.width = 3;
+        s.height = -2;
+        s.bitCount = c.bits;
+        s.compression = c.compression;
+        if (c.bits <= 8) s.colours = Greys(1 << c.bits);
+        if (c.compression == 3) s.masks = {0xFF0000, 0xFF00, 0xFF};
+        const std::size_t stride = (3 * std::size_t(c.bits) + 31) / 32 * 4;
+        s.pixels.assign(c.compression == 1 ? 2 : 2 * stride, 0);
+        if (c.compression == 1) s.pixels = {0, 1};
+        const Bytes file = BuildBmp(s);
+        const auto found = bmp::FindRowsInFile(file, file.size());
+        ASSERT_EQ(found.has_value(), c.found);
+        if (!found) continue;
+        const auto whole = DecodeBmp(file, bmp::TrueColourRows::FromFile);
+        EXPECT_EQ(found->image.width, 3);
+        EXPECT_EQ(found->image.height, 2);
+        EXPECT_EQ(found->image.trueColour, c.bits > 8);
+        EXPECT_EQ(found->image.colours, whole.colours);
+        EXPECT_EQ(found->image.stride, stride);
+        EXPECT_FALSE(found->image.bottomUp);
+        EXPECT_EQ(found->image.pixelBytes, std::size_t(c.bits / 8));
+        EXPECT_EQ(found->pixelOffset, file.size() - 2 * stride);
+        EXPECT_EQ(found->rowBytes, 3u * (c.bits / 8));
+        // Its rows must all be in the file; a header cut off from the head is left to the decoder.
+        EXPECT_FALSE(bmp::FindRowsInFile(file, file.size() - stride - 1));
+        EXPECT_TRUE(bmp::FindRowsInFile(file, file.size() - (stride - 3 * (c.bits / 8))));
+        EXPECT_FALSE(bmp::FindRowsInFile(std::span(file).first(40), file.size()));
+    }
+    EXPECT_FALSE(bmp::FindRowsInFile(Bytes{0x89, 'P', 'N', 'G'}, 4));
+}
+
+TEST(BmpReader, IndicesInTable) {
+    const Bytes rows = {0, 4, 1, 9, 2, 3, 3, 0};  // two rows of 3, stride 4: the 9 is filler
+    EXPECT_TRUE(bmp::IndicesInTable(rows.data(), 4, 3, 2, 5));
+    EXPECT_FALSE(bmp::IndicesInTable(rows.data(), 4, 3, 2, 4));
+    EXPECT_TRUE(bmp::IndicesInTable(rows.data(), 4, 3, 2, 256));
 }

@@ -95,6 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"Width256", 1, 256, 256, FileBuilder::Palette::Distinct},
                       RoundTripCase{"Tall", 2, 3, 1000, FileBuilder::Palette::Distinct},
                       RoundTripCase{"ThreeHundredEntries", 300, 5, 4, FileBuilder::Palette::Distinct},
+                      // More than the writer gathers at once: entries, and columns of one entry, on both sides.
+                      RoundTripCase{"EntriesAcrossWrites", 70, 300, 257, FileBuilder::Palette::Distinct},
+                      RoundTripCase{"ColumnsAcrossWrites", 3, 2301, 1999, FileBuilder::Palette::Distinct},
                       // Every colour at four indices, every index used by pixels.
                       RoundTripCase{"RepeatedColours", 3, 64, 16, FileBuilder::Palette::Grey}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,6 +1,9 @@
 #include "tests/platform/graphics/graphics_fixture.h"
 
+#include <atomic>
 #include <cstring>
+
+#include "platform/graphics/DibBands.h"
 
 namespace zebtest {
 namespace {
@@ -236,18 +239,62 @@ TEST_F(DibMapping, RowOrderAndPadding) {
 
 TEST_F(DibMapping, TrueColourPixels) {
     Use(PaletteOf({{0, 0, 0, 0}, {255, 255, 255, 0}, {200, 0, 0, 0}}));
-    Dib dib(3, 1, 32);
-    const BYTE bgrx[12] = {0, 0, 190, 0, 250, 250, 250, 0, 10, 10, 10, 0};
-    std::memcpy(dib.rows.data(), bgrx, 12);
-    HBITMAP b = dib.Create(m_dc);
-    ASSERT_TRUE(b);
-    BITMAP bm;
-    GetObject(b, sizeof bm, &bm);
-    EXPECT_EQ(bm.bmBitsPixel, 8);
-    EXPECT_EQ(Pixel8(b, 0, 0), 2);
-    EXPECT_EQ(Pixel8(b, 1, 0), 1);
-    EXPECT_EQ(Pixel8(b, 2, 0), 0);
-    DeleteObject(b);
+    // Two rows bottom-up, 32 bits (the fourth byte ignored) and 24 bits (rows padded to 4 bytes).
+    const BYTE bgrx[2][16] = {{0, 0, 190, 99, 250, 250, 250, 99, 10, 10, 10, 99},
+                              {10, 10, 10, 0, 0, 0, 190, 0, 0, 0, 0, 0}};
+    for (const int depth : {32, 24}) {
+        Dib dib(3, 2, depth);
+        const std::size_t bytes = std::size_t(depth / 8), stride = dib.rows.size() / 2;
+        for (std::size_t y = 0; y < 2; ++y)
+            for (std::size_t x = 0; x < 3; ++x)
+                std::memcpy(&dib.rows[y * stride + x * bytes], &bgrx[y][x * 4], bytes);
+        HBITMAP b = dib.Create(m_dc);
+        ASSERT_TRUE(b) << depth;
+        BITMAP bm;
+        GetObject(b, sizeof bm, &bm);
+        EXPECT_EQ(bm.bmBitsPixel, 8);
+        const int expected[2][3] = {{0, 2, 0}, {2, 1, 0}};  // top row first
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) EXPECT_EQ(Pixel8(b, x, y), expected[y][x]) << depth << " bits " << x << "," << y;
+        DeleteObject(b);
+    }
+}
+
+// Rows handed over a band at a time, from several threads, make the bitmap
+// the whole rows make: every depth, both row orders, odd widths, large
+// enough to be shared out; a source that gives up makes nothing.
+TEST_F(DibMapping, BandsMakeTheBitmapOfTheWholeRows) {
+    Use(CreateHalftonePalette(HDC()));
+    std::uint32_t seed = 5;
+    for (const int depth : {8, 24, 32})
+        for (const int height : {-701, 613}) {
+            SCOPED_TRACE(testing::Message() << depth << " bits, height " << height);
+            Dib dib(1411, height, depth);
+            for (int k = 0; k < 256; ++k)
+                dib.info.bmiColors[k] = {BYTE(k * 7), BYTE(k * 13), BYTE(k * 29), 0};
+            for (BYTE& b : dib.rows) b = BYTE((seed = seed * 1103515245u + 12345u) >> 16);
+            const std::size_t stride = dib.rows.size() / std::size_t(std::abs(height));
+            std::atomic<int> calls{0};
+            auto fill = [&](std::size_t first, std::size_t count, BYTE* rows) {
+                ++calls;
+                std::memcpy(rows, dib.rows.data() + first * stride, count * stride);
+                return true;
+            };
+            HBITMAP whole = dib.Create(m_dc);
+            HBITMAP banded = CreateDIBitmapFromBands(m_dc, &dib.info.bmiHeader, &dib.info, fill);
+            ASSERT_TRUE(whole && banded);
+            EXPECT_GT(calls.load(), 1);
+            std::vector<BYTE> a(dib.rows.size()), b(dib.rows.size());
+            const LONG n = GetBitmapBits(whole, LONG(a.size()), a.data());
+            ASSERT_EQ(GetBitmapBits(banded, LONG(b.size()), b.data()), n);
+            EXPECT_TRUE(a == b);
+            DeleteObject(whole);
+            DeleteObject(banded);
+
+            std::atomic<int> left{2};  // the second band fails
+            auto failing = [&](std::size_t first, std::size_t count, BYTE* rows) { return --left > 0 && fill(first, count, rows); };
+            EXPECT_FALSE(CreateDIBitmapFromBands(m_dc, &dib.info.bmiHeader, &dib.info, failing));
+        }
 }
 
 TEST_F(DibMapping, SameColourTableAgainstAnotherPalette) {
@@ -280,7 +327,7 @@ TEST_F(DibMapping, InvalidDescriptionsAreRefused) {
         {"too wide", [](BITMAPINFOHEADER& h) { h.biWidth = 65536; }},
         {"most negative height", [](BITMAPINFOHEADER& h) { h.biHeight = INT32_MIN; }},
         {"4 bits", [](BITMAPINFOHEADER& h) { h.biBitCount = 4; }},
-        {"24 bits", [](BITMAPINFOHEADER& h) { h.biBitCount = 24; }},
+        {"16 bits", [](BITMAPINFOHEADER& h) { h.biBitCount = 16; }},
         {"compressed", [](BITMAPINFOHEADER& h) { h.biCompression = 1; }},
     };
     for (const Case& c : cases) {

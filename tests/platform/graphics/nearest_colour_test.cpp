@@ -96,23 +96,27 @@ TEST(NearestColourGridTest, AgreesWithTheLinearSearchOverRandomPalettesAndColour
 }
 
 TEST(NearestColourGridTest, RowsMappedAcrossThreadsEqualTheLinearSearch) {
-    // Large enough to be shared among threads, bottom-up and with row filler.
+    // Large enough to be shared among threads, bottom-up and with row filler;
+    // 32-bit pixels and the 24-bit rows of a bitmap file.
     std::mt19937 random(7);
     const ColourSet set = SetOf(RandomPalette(random, 0, 256));
     const int width = 701, height = 613;
-    const std::size_t stride = std::size_t(width) * 4 + 8;
-    std::vector<BYTE> source(stride * std::size_t(height));
-    for (auto& b : source) b = BYTE(random());
-    std::vector<BYTE> target(std::size_t(width) * std::size_t(height), 0xEE);
-    NearestColourGrid grid(set);
-    MapRows(grid, source.data(), stride, true, target.data(), std::size_t(width), width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const BYTE* p = source.data() + std::size_t(height - 1 - y) * stride + std::size_t(x) * 4;
-            const DWORD c = DWORD(p[2]) << 16 | DWORD(p[1]) << 8 | p[0];
-            ASSERT_EQ(target[std::size_t(y) * std::size_t(width) + std::size_t(x)], nearestInSet(set, c, -1))
-                << x << "," << y;
-        }
+    for (const std::size_t pixelBytes : {4, 3}) {
+        const std::size_t stride = std::size_t(width) * pixelBytes + 8;
+        // The last row ends with its last pixel: nothing past it is read.
+        std::vector<BYTE> source(stride * std::size_t(height - 1) + std::size_t(width) * pixelBytes);
+        for (auto& b : source) b = BYTE(random());
+        std::vector<BYTE> target(std::size_t(width) * std::size_t(height), 0xEE);
+        NearestColourGrid grid(set);
+        MapRows(grid, source.data(), stride, pixelBytes, true, target.data(), std::size_t(width), width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const BYTE* p = source.data() + std::size_t(height - 1 - y) * stride + std::size_t(x) * pixelBytes;
+                const DWORD c = DWORD(p[2]) << 16 | DWORD(p[1]) << 8 | p[0];
+                ASSERT_EQ(target[std::size_t(y) * std::size_t(width) + std::size_t(x)], nearestInSet(set, c, -1))
+                    << pixelBytes << " bytes: " << x << "," << y;
+            }
+    }
 }
 
 }  // namespace
