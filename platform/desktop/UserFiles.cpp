@@ -1,6 +1,6 @@
 #include "platform/desktop/UserFiles.h"
 
-#include "platform/framework/File.h"
+#include "platform/desktop/ReplacementFile.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -47,17 +47,14 @@ bool MakeFolders(const std::filesystem::path& dir, mode_t mode) {
 }
 
 bool WriteFileAtomically(const std::filesystem::path& path, const CString& content, mode_t mode) {
-    CReplacementFile file;
-    if (!file.Create(path.string(), path.string())) return false;
-    try {
-        for (std::size_t done = 0; done < content.size();) {
-            const UINT chunk = UINT(std::min<std::size_t>(content.size() - done, std::size_t(1) << 30));
-            file.Write(content.data() + done, chunk);
-            done += chunk;
-        }
-        file.Commit(mode);
-    } catch (const CFileException&) {
-        return false;
+    ReplacementFile file;
+    if (file.Create(path.string()) != 0) return false;
+    for (std::size_t done = 0; done < content.size();) {
+        const ssize_t n = ::write(file.Descriptor(), content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;  // the replacement is discarded; the old file stays
+        done += std::size_t(n);
     }
-    return true;
+    if (::fsync(file.Descriptor()) != 0 && errno != EINVAL && errno != EROFS) return false;
+    return file.Commit(mode) == 0;
 }

@@ -36,11 +36,6 @@ CString SaveTarget(const CString& path) {
     return path;
 }
 
-mode_t CurrentUmask() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
 
 }  // namespace
 

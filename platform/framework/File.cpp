@@ -164,124 +164,28 @@ void CFile::Attach(int fd, const CString& path) {
     m_strFileName = path;
 }
 
-namespace {
-
-mode_t CurrentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
-CString RandomName() {
-    static std::mt19937_64 random{std::random_device{}() ^ std::uint64_t(::getpid())};
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    CString name = CReplacementFile::kTempPrefix;
-    for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-    return name;
-}
-
-// Our temporary files are locked for as long as a save uses them; one that can
-// be locked now was left by a run that ended before it could rename it.
-void RemoveStaleTemporaries(const CString& dir) {
-    DIR* folder = ::opendir(dir.c_str());
-    if (!folder) return;
-    const int dfd = ::dirfd(folder);
-    const std::size_t prefix = std::strlen(CReplacementFile::kTempPrefix);
-    while (const dirent* item = ::readdir(folder)) {
-        if (std::strncmp(item->d_name, CReplacementFile::kTempPrefix, prefix) != 0 ||
-            std::strlen(item->d_name) != prefix + 8)
-            continue;
-        const int fd = ::openat(dfd, item->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            // Still the same file under that name: remove it while it is locked.
-            struct stat named {};
-            if (::fstatat(dfd, item->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == info.st_ino &&
-                named.st_dev == info.st_dev)
-                ::unlinkat(dfd, item->d_name, 0);
-        }
-        ::close(fd);
-    }
-    ::closedir(folder);
-}
-
-void SyncFolder(const CString& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);  // the rename is durable once the folder is; nothing to undo if this fails
-    ::close(fd);
-}
-
-}  // namespace
-
 CReplacementFile::~CReplacementFile() { Discard(); }
 
 BOOL CReplacementFile::Create(const CString& target, const CString& path, CFileException* error) {
     Discard();
-    m_target = target;
     m_strFileName = path;
-    m_dir = std::filesystem::path(target).parent_path().string();
-    if (m_dir.empty()) m_dir = ".";
-    auto fail = [&](int err) {
+    if (const int err = m_file.Create(target)) {
         if (error) *error = CFileException(CFileException::CauseFromErrno(err), err, path);
         return FALSE;
-    };
-    RemoveStaleTemporaries(m_dir);
-
-    // Tests take the path of file systems without unnamed files this way.
-    const bool unnamedAllowed = !std::getenv(kNamedOnlyVariable);
-    int fd = unnamedAllowed ? ::open(m_dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
-    m_unnamed = fd >= 0;
-    if (fd < 0) {
-        // No unnamed files here (EOPNOTSUPP, EISDIR on old kernels...): a named one.
-        for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-            m_tempPath = m_dir + "/" + RandomName();
-            fd = ::open(m_tempPath.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0 && errno != EEXIST) break;
-        }
-        if (fd < 0) {
-            const int err = errno;
-            m_tempPath.clear();
-            return fail(err);
-        }
     }
-    ::flock(fd, LOCK_EX | LOCK_NB);  // marks it as in use (see RemoveStaleTemporaries)
-    m_fd = fd;
+    m_fd = m_file.Descriptor();
     return TRUE;
 }
 
 void CReplacementFile::Commit(mode_t mode, uid_t owner, gid_t group) {
     Flush();
-    if ((owner != uid_t(-1) || group != gid_t(-1)) && ::fchown(m_fd, owner, group) != 0) {
-        // Keeping the owner is only possible for the owner or root; the mode still is.
-    }
-    if (::fchmod(m_fd, mode) != 0) CFileException::ThrowErrno(errno, m_strFileName);
-    if (m_unnamed) {
-        // Linked under a temporary name (a link cannot replace a file), then
-        // renamed over the target in one step.
-        const CString self = "/proc/self/fd/" + std::to_string(m_fd);
-        for (int attempt = 0; m_tempPath.empty() && attempt < 100; ++attempt) {
-            CString name = m_dir + "/" + RandomName();
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                m_tempPath = std::move(name);
-            else if (errno != EEXIST)
-                CFileException::ThrowErrno(errno, m_strFileName);
-        }
-        if (m_tempPath.empty()) CFileException::ThrowErrno(EEXIST, m_strFileName);
-    }
-    if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0) CFileException::ThrowErrno(errno, m_strFileName);
-    m_tempPath.clear();
-    Abort();  // flushed already: the new contents are in place; the lock goes with the descriptor
-    SyncFolder(m_dir);
+    if (const int err = m_file.Commit(mode, owner, group)) CFileException::ThrowErrno(err, m_strFileName);
+    m_fd = -1;  // closed with the commit
 }
 
 void CReplacementFile::Discard() {
-    Abort();
-    if (!m_tempPath.empty()) ::unlink(m_tempPath.c_str());
-    m_tempPath.clear();
-    m_unnamed = false;
+    m_fd = -1;  // the replacement closes its own descriptor
+    m_file.Discard();
 }
 
 void ReplaceFileContents(const CString& path, const void* bytes, std::size_t count) {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/desktop/ReplacementFile.h"
 #include "platform/framework/Exceptions.h"
 
 class CFile {
@@ -50,12 +51,9 @@ protected:
     CString m_strFileName;
 };
 
-// The new contents of a file, written beside it and put in its place in one
-// step: whatever happens meanwhile (a kill, a full disk), the target holds its
-// old or its new contents. Where the file system allows, the new file has no
-// name until it is complete; elsewhere it has a short hidden name (so any
-// target name fits), and files of that kind left by an interrupted run, which
-// nobody holds any more, are removed by the next replacement in the folder.
+// A CFile on the new contents of a file that take its place only once they
+// are complete (see ReplacementFile); its errors are file exceptions naming
+// the file.
 class CReplacementFile : public CFile {
 public:
     CReplacementFile() = default;
@@ -69,17 +67,13 @@ public:
     // Drops the new contents; the target stays as it was.
     void Discard();
     // Whether the new file was made without a name (for tests).
-    bool IsUnnamed() const { return m_unnamed; }
+    bool IsUnnamed() const { return m_file.IsUnnamed(); }
 
-    static constexpr const char* kTempPrefix = ".zebtmp-";
-    // Set in the environment, only named temporary files are made (for tests).
-    static constexpr const char* kNamedOnlyVariable = "ZEB_TEST_NAMED_TEMPFILES";
+    static constexpr const char* kTempPrefix = ReplacementFile::kTempPrefix;
+    static constexpr const char* kNamedOnlyVariable = ReplacementFile::kNamedOnlyVariable;
 
 private:
-    CString m_target;
-    CString m_dir;
-    CString m_tempPath;  // the named file while there is one
-    bool m_unnamed = false;
+    ReplacementFile m_file;  // owns the descriptor that CFile writes through
 };
 
 // Creates or replaces path with bytes through a CReplacementFile: a new file

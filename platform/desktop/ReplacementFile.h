@@ -1,0 +1,47 @@
+// The new contents of a file, written beside it and put in its place in one
+// step: whatever happens meanwhile (a kill, a full disk), the target holds its
+// old or its new contents. Where the file system allows, the new file has no
+// name until it is complete; elsewhere it has a short hidden name (so any
+// target name fits), and files of that kind left by an interrupted run, which
+// nobody holds any more, are removed by the next replacement in the folder.
+// Errors are answered as errno values; the framework's file class turns them
+// into its exceptions.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+class ReplacementFile {
+public:
+    static constexpr const char* kTempPrefix = ".zebtmp-";
+    // Set in the environment, only named temporary files are made (for tests).
+    static constexpr const char* kNamedOnlyVariable = "ZEB_TEST_NAMED_TEMPFILES";
+
+    ReplacementFile() = default;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    ~ReplacementFile() { Discard(); }  // what was not committed goes
+
+    // Opens the new file in target's folder for writing: 0, or the errno.
+    int Create(const std::string& target);
+    // The open descriptor, owned by this object until Commit or Discard.
+    int Descriptor() const { return m_fd; }
+    // Gives the written contents mode (and owner, where allowed) and puts them
+    // in place of the target: 0, or the errno. The caller has flushed them.
+    int Commit(mode_t mode, uid_t owner = uid_t(-1), gid_t group = gid_t(-1));
+    // Drops the new contents; the target stays as it was.
+    void Discard();
+    // Whether the new file was made without a name (for tests).
+    bool IsUnnamed() const { return m_unnamed; }
+
+private:
+    int m_fd = -1;
+    std::string m_target;
+    std::string m_dir;
+    std::string m_tempPath;  // the named file while there is one
+    bool m_unnamed = false;
+};
+
+// The process's file-creation mask, without changing it.
+mode_t CurrentUmask();
