@@ -63,17 +63,18 @@ bool LayOutAt(const std::vector<QSize>& pieces, const QSizeF& page, double scale
     return true;
 }
 
+// What the view draws: a scrolling view's whole extent, else its client area.
+SIZE DrawingSize(CView& view) {
+    if (auto* scroll = dynamic_cast<CScrollView*>(&view)) return scroll->GetTotalSize();
+    RECT client{};
+    view.GetClientRect(&client);
+    return SIZE{client.right - client.left, client.bottom - client.top};
+}
+
 }  // namespace
 
 QImage RenderViewImage(CView& view, int maxWidth, int maxHeight) {
-    SIZE extent{0, 0};
-    if (auto* scroll = dynamic_cast<CScrollView*>(&view)) {
-        extent = scroll->GetTotalSize();
-    } else {
-        RECT client{};
-        view.GetClientRect(&client);
-        extent = SIZE{client.right - client.left, client.bottom - client.top};
-    }
+    const SIZE extent = DrawingSize(view);
     const int width = std::min<int>(extent.cx, maxWidth), height = std::min<int>(extent.cy, maxHeight);
     if (width <= 0 || height <= 0) return {};
     // No scroll offset: the strip is printed from its left end.
@@ -124,14 +125,7 @@ bool PrintViewOnPrinter(CView& view, const QString& printerName) {
     for (const RECT& r : given)
         if (r.right > r.left && r.bottom > r.top) pieces.push_back(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
     if (given.empty()) {
-        SIZE extent{0, 0};
-        if (auto* scroll = dynamic_cast<CScrollView*>(&view)) {
-            extent = scroll->GetTotalSize();
-        } else {
-            RECT client{};
-            view.GetClientRect(&client);
-            extent = SIZE{client.right - client.left, client.bottom - client.top};
-        }
+        const SIZE extent = DrawingSize(view);
         if (extent.cx > 0 && extent.cy > 0) pieces.push_back(QRect(0, 0, extent.cx, extent.cy));
     }
 
