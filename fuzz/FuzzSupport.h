@@ -5,11 +5,14 @@
 
 #include <sanitizer/allocator_interface.h>
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/framework/Prompt.h"
+#include "platform/graphics/NearestColour.h"
 
 namespace fuzz {
 
@@ -21,9 +24,15 @@ namespace fuzz {
 #define FUZZ_CHECK(condition) \
     ((condition) ? (void)0 : ::fuzz::Fail(__FILE__, __LINE__, #condition))
 
+// The display's nearest-colour grid for a palette: one record per colour cell,
+// made once whatever the image (its candidate lists stay far below this).
+constexpr std::size_t kColourGridBytes =
+    std::size_t(gdi::detail::NearestColourGrid::kCells) * sizeof(std::uint32_t) + 512 * 1024;
+
 // The most heap bytes that were live at once between Start and Stop, counted
 // from the sanitizer allocator's hooks (so the sanitizers' own bookkeeping
-// is not included). Single-threaded, like the code it measures.
+// is not included). Large conversions hand rows to worker threads, so the
+// counts are atomic.
 class AllocationMeter {
 public:
     static void Start() {
@@ -47,18 +56,22 @@ private:
     }
     static void OnMalloc(const volatile void*, std::size_t size) {
         if (!s_on) return;
-        s_live += size;
-        if (s_live > s_peak) s_peak = s_live;
+        const std::size_t live = s_live += size;
+        std::size_t peak = s_peak;
+        while (live > peak && !s_peak.compare_exchange_weak(peak, live)) {
+        }
     }
     static void OnFree(const volatile void* pointer) {
         if (!s_on || !pointer) return;
         const std::size_t size = __sanitizer_get_allocated_size(const_cast<const void*>(pointer));
         // Blocks taken before Start may be freed inside the window.
-        s_live = size > s_live ? 0 : s_live - size;
+        std::size_t live = s_live;
+        while (!s_live.compare_exchange_weak(live, size > live ? 0 : live - size)) {
+        }
     }
-    static inline bool s_on = false;
-    static inline std::size_t s_live = 0;
-    static inline std::size_t s_peak = 0;
+    static inline std::atomic<bool> s_on = false;
+    static inline std::atomic<std::size_t> s_live = 0;
+    static inline std::atomic<std::size_t> s_peak = 0;
 };
 
 // Every message box is answered OK; the last text and the count are kept so

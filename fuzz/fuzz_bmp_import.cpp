@@ -42,8 +42,9 @@ void ImportInto(CZEBkitDoc& doc, const std::string& path, const std::uint8_t* da
     const int before = doc.m_bitmaps.GetSize();
     const BOOL modified = doc.IsModified();
     // The file's bytes, the decoded image and the device bitmap made from
-    // it, which is no larger than the decoded rows.
-    const std::size_t bound = size + 2 * fuzz::BmpDecodeBound(data, size);
+    // it, which is no larger than the decoded rows; and the display's
+    // nearest-colour grid for the palette, made once whatever the image.
+    const std::size_t bound = size + 2 * fuzz::BmpDecodeBound(data, size) + fuzz::kColourGridBytes;
     try {
         fuzz::AllocationMeter::Start();
         const BOOL imported = ImportBitmapFile(doc, path);

@@ -23,7 +23,7 @@ namespace {
 // buffer. A file byte may cost a few bytes of pixels; an entry (13 bytes at
 // least) its object and bookkeeping.
 constexpr std::size_t kBytesPerFileByte = 16;
-constexpr std::size_t kFixedBytes = 256 * 1024;
+constexpr std::size_t kFixedBytes = 256 * 1024 + fuzz::kColourGridBytes;
 
 struct Live {
     std::size_t bitmaps = gdi::LiveObjectCount(gdi::ObjectKind::Bitmap);
