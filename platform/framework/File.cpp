@@ -13,6 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+// Writes of at least this size are sent on to the disk at once.
+constexpr UINT kWritebackBytes = UINT(1) << 20;
+}  // namespace
+
 CFile::~CFile() { Abort(); }
 
 BOOL CFile::Open(const CString& path, UINT flags, CFileException* error) {
@@ -92,6 +97,12 @@ void CFile::Write(const void* buffer, UINT count) {
         }
         if (n == 0) AfxThrowFileException(CFileException::diskFull, ENOSPC, m_strFileName);
         done += UINT(n);
+    }
+    // A large write starts its way to the disk now, so that the flush of a
+    // save waits for the last piece only, not for the whole file.
+    if (count >= kWritebackBytes) {
+        const off_t end = ::lseek(m_fd, 0, SEEK_CUR);
+        if (end >= off_t(count)) ::sync_file_range(m_fd, end - off_t(count), off_t(count), SYNC_FILE_RANGE_WRITE);
     }
 }
 
