@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/graphics/Parallel.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -167,25 +169,35 @@ void TransposeSquareInPlace(std::uint8_t* p, std::size_t n) {
     // written transposed where the other was: no second matrix is needed.
     // What does not fill a tile is swapped byte by byte.
     const std::size_t tiles = n - n % kTile;
-    alignas(64) std::uint8_t a[kTile * kTile];
-    alignas(64) std::uint8_t b[kTile * kTile];
-    alignas(64) std::uint8_t out[kTile * kTile];
-    auto load = [&](std::size_t i, std::size_t j, std::uint8_t* in) {
-        for (std::size_t r = 0; r < kTile; ++r) std::memcpy(in + r * kTile, p + (i + r) * n + j, kTile);
-    };
-    auto store = [&](const std::uint8_t* in, std::size_t i, std::size_t j) {
-        TransposeWholeTile(in, out);
-        for (std::size_t r = 0; r < kTile; ++r) std::memcpy(p + (i + r) * n + j, out + r * kTile, kTile);
-    };
-    for (std::size_t i = 0; i < tiles; i += kTile)
+    const std::size_t bands = tiles / kTile;
+    // Band b is the tiles (b, j) for j >= b with their mirror images: no two
+    // bands touch the same bytes, so they go to threads, band b with band
+    // bands - 1 - b so that every item holds the same number of tiles.
+    auto band = [&](std::size_t b) {
+        alignas(64) std::uint8_t a[kTile * kTile];
+        alignas(64) std::uint8_t m[kTile * kTile];
+        alignas(64) std::uint8_t out[kTile * kTile];
+        auto load = [&](std::size_t i, std::size_t j, std::uint8_t* in) {
+            for (std::size_t r = 0; r < kTile; ++r) std::memcpy(in + r * kTile, p + (i + r) * n + j, kTile);
+        };
+        auto store = [&](const std::uint8_t* in, std::size_t i, std::size_t j) {
+            TransposeWholeTile(in, out);
+            for (std::size_t r = 0; r < kTile; ++r) std::memcpy(p + (i + r) * n + j, out + r * kTile, kTile);
+        };
+        const std::size_t i = b * kTile;
         for (std::size_t j = i; j < tiles; j += kTile) {
             load(i, j, a);
             if (i != j) {
-                load(j, i, b);
-                store(b, i, j);
+                load(j, i, m);
+                store(m, i, j);
             }
             store(a, j, i);
         }
+    };
+    RunItems(WorkerCount(tiles * tiles), (bands + 1) / 2, [&](std::size_t b) {
+        band(b);
+        if (bands - 1 - b != b) band(bands - 1 - b);
+    });
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = std::max(i + 1, tiles); j < n; ++j) std::swap(p[i * n + j], p[j * n + i]);
 }

@@ -250,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TransposeTest,
                                            TransposeCase{17, 9}, TransposeCase{64, 64}, TransposeCase{131, 70},
                                            TransposeCase{3, 1000}, TransposeCase{100, 90},
                                            TransposeCase{200, 33}, TransposeCase{256, 256},
-                                           TransposeCase{100, 100}, TransposeCase{130, 130}),
+                                           TransposeCase{100, 100}, TransposeCase{130, 130},
+                                           TransposeCase{1000, 1000}),  // shared among threads
                          [](const auto& info) {
                              return std::to_string(info.param.rows) + "x" + std::to_string(info.param.cols);
                          });
