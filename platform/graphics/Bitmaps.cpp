@@ -287,7 +287,12 @@ BOOL CreateDIBitmapsFromColumns(HDC dc, const ColumnEntry* entries, std::size_t 
             for (std::size_t c = 0; c < width; c += step) runs.push_back({i, c, std::min(width, c + step)});
             bytes += width * height;
         }
-        display().objects.reserve(display().objects.size() + count);
+        // Grown by doubling: reserving just enough for each batch rehashed
+        // the whole table once per batch of a large load.
+        auto& objects = display().objects;
+        const std::size_t needed = objects.size() + count;
+        if (float(needed) > float(objects.bucket_count()) * objects.max_load_factor())
+            objects.reserve(std::max(needed, 2 * objects.size()));
     } catch (const std::bad_alloc&) {
         return FALSE;
     }
