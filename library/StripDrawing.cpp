@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
 
 namespace {
 
@@ -66,16 +65,14 @@ const StripLayout& CZEBkitDoc::GetStripLayout() {
     m_layoutMade = false;
     m_layout.Clear();
     // Drawing and hit tests reach here; running out of memory is the framework's error there.
-    try {
+    WithMemoryException([&] {
         m_layout.Reserve(m_bitmaps.GetSize());
         for (auto k = decltype(m_bitmaps.GetSize()){0}; k < m_bitmaps.GetSize(); ++k) {
             gdi::BITMAP bm{};
             m_bitmaps[k]->GetBitmap(&bm);
             m_layout.Append({bm.bmWidth, bm.bmHeight});
         }
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
+    });
     m_layoutChanges = m_listChanges;
     m_layoutMade = true;
     return m_layout;
