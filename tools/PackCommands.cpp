@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "library/BmpWriter.h"
-#include "library/DisplayContext.h"
 #include "library/ImportBitmap.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/File.h"
@@ -23,18 +22,6 @@ namespace {
 
 void Failed(const std::string& what, const std::string& why) {
     std::fprintf(stderr, "zebtool: %s: %s\n", what.c_str(), why.c_str());
-}
-
-// The colours that the entries' pixel values index: the display's table with
-// the library palette realised, exactly what the library file stores.
-std::array<bmp::Rgb, 256> LibraryColours(CZEBkitDoc& doc) {
-    CMainWindowDC dc;
-    CForegroundPalette selected(dc, doc.GetLibraryPalette());
-    std::array<gdi::PALETTEENTRY, 256> entries{};
-    gdi::GetSystemPaletteEntries(dc, 0, 256, entries.data());
-    std::array<bmp::Rgb, 256> colours;
-    for (std::size_t k = 0; k < 256; ++k) colours[k] = {entries[k].peRed, entries[k].peGreen, entries[k].peBlue};
-    return colours;
 }
 
 // One entry as a bitmap file. An entry of another depth (pasted from a

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "library/DisplayContext.h"
 #include "library/ZEBkitDoc.h"
 #include "tools/Commands.h"
 #include "tools/ToolSupport.h"
@@ -24,14 +23,12 @@ struct Colour {
 std::vector<Colour> LibraryPalette(CZEBkitDoc& doc) {
     gdi::CPalette* palette = doc.GetLibraryPalette();
     const int count = palette ? palette->GetEntryCount() : 0;
-    CMainWindowDC dc;
-    CForegroundPalette selected(dc, palette);
+    const auto table = LibraryColours(doc);
     std::vector<Colour> colours;
     for (int k = 0; k < count && k < 256; ++k) {
-        gdi::PALETTEENTRY entry{};
-        gdi::GetSystemPaletteEntries(dc, UINT(k), 1, &entry);
         auto stored = [](unsigned v) { return (v >> 2) << 2; };
-        colours.push_back({stored(entry.peRed), stored(entry.peGreen), stored(entry.peBlue)});
+        const bmp::Rgb& c = table[std::size_t(k)];
+        colours.push_back({stored(c.red), stored(c.green), stored(c.blue)});
     }
     return colours;
 }

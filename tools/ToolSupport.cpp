@@ -4,6 +4,8 @@
 
 #include <iostream>
 
+#include "library/DisplayContext.h"
+#include "library/ZEBkitDoc.h"
 #include "platform/framework/Prompt.h"
 #include "tools/Commands.h"
 
@@ -28,4 +30,14 @@ int UsageError(const char* usage) {
 
 void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     ReplaceFileContents(path, bytes.data(), bytes.size());
+}
+
+std::array<bmp::Rgb, 256> LibraryColours(CZEBkitDoc& doc) {
+    CMainWindowDC dc;
+    CForegroundPalette selected(dc, doc.GetLibraryPalette());
+    std::array<gdi::PALETTEENTRY, 256> entries{};
+    gdi::GetSystemPaletteEntries(dc, 0, 256, entries.data());
+    std::array<bmp::Rgb, 256> colours;
+    for (std::size_t k = 0; k < 256; ++k) colours[k] = {entries[k].peRed, entries[k].peGreen, entries[k].peBlue};
+    return colours;
 }
