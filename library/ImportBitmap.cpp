@@ -32,18 +32,23 @@ struct FileBytes {
     std::span<const std::uint8_t> Span() const { return {data.get(), size}; }
 };
 
-FileBytes ReadWholeFile(CFile& file) {
+// Up to count bytes from the file's position; fewer only where the file ends.
+FileBytes ReadUpTo(CFile& file, std::size_t count) {
     FileBytes bytes;
-    const ULONGLONG length = file.GetLength();
-    if (length > std::numeric_limits<std::size_t>::max()) AfxThrowMemoryException();
-    bytes.data = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(length));
-    while (bytes.size < length) {
-        const UINT chunk = UINT(std::min<ULONGLONG>(length - bytes.size, ULONGLONG(1) << 30));
+    bytes.data = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+    while (bytes.size < count) {
+        const UINT chunk = UINT(std::min<std::size_t>(count - bytes.size, std::size_t(1) << 30));
         const UINT got = file.Read(bytes.data.get() + bytes.size, chunk);
-        if (got == 0) break;  // shorter than it was a moment ago
+        if (got == 0) break;
         bytes.size += got;
     }
     return bytes;  // a failed read raises the file error, naming the file
+}
+
+FileBytes ReadWholeFile(CFile& file) {
+    const ULONGLONG length = file.GetLength();
+    if (length > std::numeric_limits<std::size_t>::max()) AfxThrowMemoryException();
+    return ReadUpTo(file, std::size_t(length));  // shorter when it shrank a moment ago
 }
 
 // A PNG in the shape a bitmap file decodes to: indices in 8-bit DIB rows
@@ -175,14 +180,7 @@ gdi::HBITMAP ConvertFromFile(CMainWindowDC& dc, const bmp::RowsInFile& rows, CFi
 // The first bytes of the file: enough for the header and colour table of a bitmap file.
 FileBytes ReadHead(CFile& file) {
     constexpr std::size_t kHeadBytes = std::size_t(64) << 10;
-    FileBytes bytes;
-    bytes.data = std::make_unique_for_overwrite<std::uint8_t[]>(kHeadBytes);
-    while (bytes.size < kHeadBytes) {
-        const UINT got = file.Read(bytes.data.get() + bytes.size, UINT(kHeadBytes - bytes.size));
-        if (got == 0) break;
-        bytes.size += got;
-    }
-    return bytes;
+    return ReadUpTo(file, kHeadBytes);
 }
 
 // A large uncompressed bitmap file whose rows can be read in bands; nothing
