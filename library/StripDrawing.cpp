@@ -60,9 +60,9 @@ gdi::SIZE CZEBkitDoc::GetLibraryExtent(int spacing, int topMargin) {
 }
 
 const StripLayout& CZEBkitDoc::GetStripLayout() {
-    if (m_layoutMade && m_layoutChanges == m_listChanges && m_layout.GetCount() == m_bitmaps.GetSize())
+    // A layout left half made (memory ran out) holds fewer entries than the list, so it is made again.
+    if (m_layoutChanges == m_listChanges && m_layout.GetCount() == m_bitmaps.GetSize())
         return m_layout;
-    m_layoutMade = false;
     m_layout.Clear();
     // Drawing and hit tests reach here; running out of memory is the framework's error there.
     WithMemoryException([&] {
@@ -74,7 +74,6 @@ const StripLayout& CZEBkitDoc::GetStripLayout() {
         }
     });
     m_layoutChanges = m_listChanges;
-    m_layoutMade = true;
     return m_layout;
 }
 

@@ -125,6 +125,5 @@ private:
     void ListChanged() { ++m_listChanges; }
     std::uint64_t m_listChanges = 0;
     std::uint64_t m_layoutChanges = 0;  // the m_listChanges m_layout was made at
-    bool m_layoutMade = false;
     StripLayout m_layout;
 };
