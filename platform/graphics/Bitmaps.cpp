@@ -63,6 +63,29 @@ std::array<DWORD, 256> tableOf(const BITMAPINFO& info) {
     return table;
 }
 
+// The rows a DIB header describes, and the device context they are mapped
+// for; false for what CreateDIBitmap refuses.
+struct DibShape {
+    long long width, height;
+    bool topDown;
+    int depth;
+};
+
+bool readDib(HDC dc, const BITMAPINFOHEADER& header, const DcObject*& d, DibShape& shape) {
+    if (dc) {
+        d = findDc(dc.id);
+        if (!d) return false;
+    }
+    const long long width = header.biWidth;
+    const bool topDown = header.biHeight < 0;
+    const long long height = topDown ? -(long long)header.biHeight : header.biHeight;
+    if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return false;
+    const int depth = header.biBitCount;
+    if ((depth != 8 && depth != 24 && depth != 32) || header.biCompression != BI_RGB) return false;
+    shape = {width, height, topDown, depth};
+    return true;
+}
+
 HBITMAP addBitmap(BitmapObject&& bitmap) {
     try {
         return HBITMAP(add(Object{ObjectKind::Bitmap, false, std::move(bitmap)}));
@@ -126,17 +149,11 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
                        const BITMAPINFO* info, UINT usage) {
     if (!header || usage != DIB_RGB_COLORS) return HBITMAP();
     const DcObject* d = nullptr;
-    if (dc) {
-        d = findDc(dc.id);
-        if (!d) return HBITMAP();
-    }
-    long long width = header->biWidth;
-    long long height = header->biHeight;
-    bool topDown = height < 0;
-    if (topDown) height = -height;
-    if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return HBITMAP();
-    int depth = header->biBitCount;
-    if ((depth != 8 && depth != 24 && depth != 32) || header->biCompression != BI_RGB) return HBITMAP();
+    DibShape shape;
+    if (!readDib(dc, *header, d, shape)) return HBITMAP();
+    const long long width = shape.width, height = shape.height;
+    const bool topDown = shape.topDown;
+    const int depth = shape.depth;
 
     BitmapObject b;
     const bool filled = init == CBM_INIT;  // every pixel is written below
@@ -182,17 +199,11 @@ HBITMAP CreateDIBitmapFromBands(HDC dc, const BITMAPINFOHEADER* header, const BI
                                 const DibBandSource& fill) {
     if (!header || !fill) return HBITMAP();
     const DcObject* d = nullptr;
-    if (dc) {
-        d = findDc(dc.id);
-        if (!d) return HBITMAP();
-    }
-    const long long width = header->biWidth;
-    long long height = header->biHeight;
-    const bool topDown = height < 0;
-    if (topDown) height = -height;
-    if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return HBITMAP();
-    const int depth = header->biBitCount;
-    if ((depth != 8 && depth != 24 && depth != 32) || header->biCompression != BI_RGB) return HBITMAP();
+    DibShape shape;
+    if (!readDib(dc, *header, d, shape)) return HBITMAP();
+    const long long width = shape.width, height = shape.height;
+    const bool topDown = shape.topDown;
+    const int depth = shape.depth;
     if (depth == 8 && !info) return HBITMAP();
 
     BitmapObject b;

@@ -1,13 +1,11 @@
 // The editor's window on the desktop: files dropped on it (images imported,
 // libraries opened, in the order dropped) and the size of a first window.
-#include <QDropEvent>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QScreen>
-#include <QUrl>
 
 #include "platform/framework/FrameWnd.h"
 #include "tests/support/editor_app.h"
+#include "tests/support/file_drop.h"
 #include "tests/support/programs.h"
 #include "tests/support/private_fixture.h"
 
@@ -20,17 +18,9 @@ class DesktopWindow : public EditorTest {};
 
 const fs::path kFixtures = fs::path(ZEB_SOURCE_DIR) / "tests/fixtures/png";
 
-// Files dropped as the desktop drops them: file URLs, after the drag entered.
+// A drop, then the events it queued.
 void Drop(QWidget* window, const std::vector<std::string>& paths) {
-    QMimeData mime;
-    QList<QUrl> urls;
-    for (const std::string& p : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
-    mime.setUrls(urls);
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &drop);
+    DropFileUrls(window, paths);
     ProcessEvents();
 }
 

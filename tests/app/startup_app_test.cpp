@@ -2,9 +2,6 @@
 // menu items, dropped files, execute requests over the real socket, the
 // rendering that printing uses, and the X keyboard's lock keys.
 #include <QDialog>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
 
 #include <unistd.h>
 
@@ -17,6 +14,7 @@
 #include "platform/qt/QtPrinting.h"
 #include "platform/qt/X11LockKeys.h"
 #include "tests/support/editor_app.h"
+#include "tests/support/file_drop.h"
 #include "tests/support/programs.h"
 
 namespace fs = std::filesystem;
@@ -150,24 +148,10 @@ TEST_F(StartupApp, EntryThatFailsToOpenIsRemovedAfterTheUserIsTold) {
     EXPECT_TRUE(editor.Doc().GetPathName().empty());
 }
 
-// Files dropped on the window as the desktop drops them: file URLs.
-void Drop(QWidget* window, const std::vector<std::string>& paths) {
-    QMimeData mime;
-    QList<QUrl> urls;
-    for (const std::string& p : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
-    mime.setUrls(urls);
-    // The drag enters first: Qt delivers a drop only to the drag's current target.
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &drop);
-}
-
 TEST_F(StartupApp, DroppedFilesOpenInTurnAndTheLastStays) {
     ASSERT_TRUE(editor.Window()->acceptDrops());
     const std::string a = Library("drop-a.zeb"), b = Library("drop-b.zeb"), c = Library("drop-c.zeb");
-    Drop(editor.Window(), {a, b, c});
+    DropFileUrls(editor.Window(), {a, b, c});
     EXPECT_EQ(editor.Doc().GetPathName(), c);
     EXPECT_EQ(editor.Doc().m_bitmaps.GetSize(), 2);
     EXPECT_EQ(Recent(), (std::vector<std::string>{c, b, a}));
@@ -179,7 +163,7 @@ TEST_F(StartupApp, CancelAtTheSaveQuerySkipsOnlyThatDroppedFile) {
     editor.Doc().SetModifiedFlag(TRUE);
     prompts.AnswerBox(IDCANCEL);  // for a
     prompts.AnswerBox(IDNO);      // for b
-    Drop(editor.Window(), {a, b});
+    DropFileUrls(editor.Window(), {a, b});
     EXPECT_EQ(prompts.asked.size(), 2u);
     EXPECT_EQ(editor.Doc().GetPathName(), b);
     EXPECT_EQ(Recent(), std::vector<std::string>{b});

@@ -3,9 +3,12 @@
 // report: empty when everything held, else what went wrong.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -53,6 +56,16 @@ inline std::string Run(const std::function<void(Report&)>& body) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         text += "the child ended abnormally (status " + std::to_string(status) + ")\n";
     return text;
+}
+
+// Limits the child's address space to what it has mapped now plus a margin.
+inline void LimitAddressSpace(Report& report, std::size_t margin) {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(margin);
+    const rlimit as{limit, limit};
+    report.Expect(::setrlimit(RLIMIT_AS, &as) == 0, "setrlimit");
 }
 
 }  // namespace zebtest::child

@@ -1,10 +1,6 @@
 // Limits: a hostile file makes the program take little more memory than the
 // file's own size, the largest library the format can hold loads, draws and
 // saves, and one beyond it is refused on save.
-#include <sys/resource.h>
-
-#include <fstream>
-
 #include "library/DisplayContext.h"
 #include "tests/hardening/child_process.h"
 #include "tests/hardening/heap_meter.h"
@@ -83,13 +79,8 @@ TEST_F(LimitsTest, HostileFileLoadsUnderAnAddressSpaceLimit) {
 #else
     const auto files = HostileFiles();
     const std::string report = zebtest::child::Run([&](zebtest::child::Report& r) {
-        // What the process has mapped now, plus room for the largest file and a margin.
-        std::ifstream statm("/proc/self/statm");
-        std::size_t pages = 0;
-        statm >> pages;
-        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + 64 * 1024 * 1024;
-        const rlimit as{limit, limit};
-        r.Expect(::setrlimit(RLIMIT_AS, &as) == 0, "setrlimit");
+        // Room for the largest file and a margin.
+        zebtest::child::LimitAddressSpace(r, 64 * 1024 * 1024);
         for (const auto& [what, bytes] : files) {
             const std::string path = Path("hostile.zeb").string();
             zebtest::WriteFile(path, bytes);

@@ -5,7 +5,6 @@
 #include <zlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "library/ImportBitmap.h"
@@ -17,8 +16,6 @@
 #include "tests/support/files.h"
 #include "tests/hardening/child_process.h"
 #include "tests/hardening/heap_meter.h"
-
-#include <sys/resource.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZEB_ASAN 1
@@ -142,12 +139,7 @@ TEST(PngHostile, EachIsRefusedUnderAnAddressSpaceLimit) {
 #else
     const auto files = HostileFiles();
     const std::string report = zebtest::child::Run([&](zebtest::child::Report& r) {
-        std::ifstream statm("/proc/self/statm");
-        std::size_t pages = 0;
-        statm >> pages;
-        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + 64 * 1024 * 1024;
-        const rlimit as{limit, limit};
-        r.Expect(::setrlimit(RLIMIT_AS, &as) == 0, "setrlimit");
+        zebtest::child::LimitAddressSpace(r, 64 * 1024 * 1024);
         for (const auto& [name, bytes] : files) {
             try {
                 png::DecodePng(bytes);

@@ -10,17 +10,8 @@ using zebtest::LibraryTest;
 
 class EntryListTest : public LibraryTest {
 protected:
-    // Entries named A, B, C...: entry k is k + 1 pixels wide.
-    void Fill(int count) {
-        for (int k = 0; k < count; ++k) ASSERT_TRUE(doc.AddBitmap(zebtest::MakePatternEntry(k + 1, 1)));
-        doc.SetModifiedFlag(FALSE);
-    }
-    std::string Order() {
-        std::string names;
-        for (int k = 0; k < doc.m_bitmaps.GetSize(); ++k)
-            names += char('A' + zebtest::SizeOf(doc.m_bitmaps[k]->GetSafeHandle()).cx - 1);
-        return names;
-    }
+    void Fill(int count) { zebtest::FillLettered(doc, count); }
+    std::string Order() { return zebtest::LetteredOrder(doc); }
     CZEBkitDoc doc;
 };
 

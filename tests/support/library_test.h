@@ -59,6 +59,21 @@ inline gdi::SIZE SizeOf(gdi::HBITMAP bitmap) {
     return {bm.bmWidth, bm.bmHeight};
 }
 
+// Entries named A, B, C...: entry k is k + 1 pixels wide. Made as a load
+// makes them, so the library starts saved and with nothing to undo.
+inline void FillLettered(CZEBkitDoc& doc, int count) {
+    for (int k = 0; k < count; ++k) ASSERT_TRUE(doc.AddBitmap(MakePatternEntry(k + 1, 1)));
+    doc.SetModifiedFlag(FALSE);
+}
+
+// The letters of the entries filled above, in the library's order.
+inline std::string LetteredOrder(CZEBkitDoc& doc) {
+    std::string names;
+    for (int k = 0; k < doc.m_bitmaps.GetSize(); ++k)
+        names += char('A' + SizeOf(doc.m_bitmaps[k]->GetSafeHandle()).cx - 1);
+    return names;
+}
+
 // Serialize through an archive over memory.
 inline Bytes SaveToBytes(CZEBkitDoc& doc) {
     CMemFile file;
