@@ -134,6 +134,14 @@ def verdict(ratio, target):
     return f"{ratio:.3f} (target <= {target}: {'met' if ratio <= target else 'NOT met'})"
 
 
+def pillow_quantize_script(palette):
+    """A fresh Python process's program: open argv[1], quantize onto palette, save argv[2] as BMP."""
+    return ("import sys\nfrom PIL import Image\nt = Image.new('P', (1, 1))\n"
+            f"t.putpalette({[c for rgb in palette for c in rgb]})\n"
+            "Image.open(sys.argv[1]).convert('RGB').quantize(palette=t, dither=Image.Dither.NONE)"
+            ".save(sys.argv[2], 'BMP')\n")
+
+
 def processes(build, tmp, big8_bmp, lib):
     zebtool = os.path.join(build, "tools", "zebtool")
     print("whole processes against another tool or the floor:")
@@ -144,14 +152,9 @@ def processes(build, tmp, big8_bmp, lib):
     size24 = os.path.getsize(big24) / 2**20
     out24 = os.path.join(tmp, "out24.zeb")
     t_pack24, peak24 = timed([zebtool, "pack", out24, big24])
-    target = Image.new("P", (1, 1))
-    target.putpalette([c for rgb in halftone() for c in rgb])
     pillow_out = os.path.join(tmp, "pillow24.bmp")
-    script = ("import sys\nfrom PIL import Image\nt = Image.new('P', (1, 1))\n"
-              f"t.putpalette({[c for rgb in halftone() for c in rgb]})\n"
-              "Image.open(sys.argv[1]).convert('RGB').quantize(palette=t, dither=Image.Dither.NONE)"
-              ".save(sys.argv[2], 'BMP')\n")
-    t_pil24, peak_pil24 = timed(["/usr/bin/python3", "-c", script, big24, pillow_out])
+    t_pil24, peak_pil24 = timed(["/usr/bin/python3", "-c", pillow_quantize_script(halftone()),
+                                 big24, pillow_out])
     print(f"  pack 24-bit {SIDE}x{SIDE} ({size24:.0f} MiB): {t_pack24 * 1000:7.1f} ms, peak {peak24:5.0f} MiB")
     print(f"  Pillow open + quantize + save:       {t_pil24 * 1000:7.1f} ms, peak {peak_pil24:5.0f} MiB")
     print(f"    ratio ours / Pillow: {verdict(t_pack24 / t_pil24, 1.0)}")
@@ -161,11 +164,7 @@ def processes(build, tmp, big8_bmp, lib):
     palette_bmp = os.path.join(tmp, "palette.bmp")
     out8 = os.path.join(tmp, "out8.zeb")
     t_pack8, _ = timed([zebtool, "pack", out8, palette_bmp, big8_bmp])
-    script8 = ("import sys\nfrom PIL import Image\nt = Image.new('P', (1, 1))\n"
-               f"t.putpalette({[c for rgb in lib for c in rgb]})\n"
-               "Image.open(sys.argv[1]).convert('RGB').quantize(palette=t, dither=Image.Dither.NONE)"
-               ".save(sys.argv[2], 'BMP')\n")
-    t_pil8, _ = timed(["/usr/bin/python3", "-c", script8, big8_bmp, pillow_out])
+    t_pil8, _ = timed(["/usr/bin/python3", "-c", pillow_quantize_script(lib), big8_bmp, pillow_out])
     print(f"  pack 8-bit {SIDE}x{SIDE}: {t_pack8 * 1000:7.1f} ms; Pillow: {t_pil8 * 1000:7.1f} ms")
     print(f"    ratio ours / Pillow: {verdict(t_pack8 / t_pil8, 0.25)}")
 

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,7 +34,6 @@ CString SaveTarget(const CString& path) {
     }
     return path;
 }
-
 
 }  // namespace
 

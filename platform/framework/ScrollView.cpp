@@ -13,7 +13,6 @@ const MessageMap CScrollView::messageMap{&CView::messageMap,
                                              OnWmSize(&CScrollView::OnSize),
                                              OnWmScroll(WM_HSCROLL, &CScrollView::OnHScroll),
                                              OnWmScroll(WM_VSCROLL, &CScrollView::OnVScroll),
-                                             OnWmMouseWheel(&CScrollView::OnMouseWheel),
                                          }};
 
 CScrollView::CScrollView() = default;
@@ -148,13 +147,6 @@ void CScrollView::OnScroll(int bar, UINT code, UINT position) {
 
 void CScrollView::OnHScroll(UINT code, UINT position) { OnScroll(SB_HORZ, code, position); }
 void CScrollView::OnVScroll(UINT code, UINT position) { OnScroll(SB_VERT, code, position); }
-
-BOOL CScrollView::OnMouseWheel(UINT flags, short delta, POINT) {
-    WheelInput wheel;
-    wheel.turn = POINT{0, delta};
-    wheel.flags = flags;
-    return OnWheel(wheel);
-}
 
 LONG CScrollView::WheelDistance(int bar, LONG turn, const WheelInput& wheel) {
     // Ctrl or Shift: a window's width or height per notch, else the desktop's lines.

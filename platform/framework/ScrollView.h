@@ -67,7 +67,6 @@ public:
     void OnSize(UINT type, int cx, int cy);
     void OnHScroll(UINT code, UINT position);
     void OnVScroll(UINT code, UINT position);
-    BOOL OnMouseWheel(UINT flags, short delta, POINT point);
     // For the backend: a wheel or touchpad movement; FALSE when nothing can scroll.
     BOOL OnWheel(const WheelInput& wheel);
 

@@ -293,14 +293,6 @@ MessageEntry OnWmScroll(UINT message, void (T::*handler)(UINT, UINT)) {
                 return 0;
             }};
 }
-// WM_MOUSEWHEEL: (flags, wheel delta: +120 a notch away from the user, point).
-template <class T>
-MessageEntry OnWmMouseWheel(BOOL (T::*handler)(UINT, short, POINT)) {
-    return {MessageKind::Window, WM_MOUSEWHEEL, WM_MOUSEWHEEL, [handler](CCmdTarget& t, const MessageParams& p) -> LRESULT {
-                return (static_cast<T&>(t).*handler)(LOWORD(p.wParam), short(HIWORD(p.wParam)),
-                                                      PointFromLParam(p.lParam));
-            }};
-}
 template <class T>
 MessageEntry OnWmDropFiles(void (T::*handler)(HDROP)) {
     return {MessageKind::Window, WM_DROPFILES, WM_DROPFILES, [handler](CCmdTarget& t, const MessageParams& p) -> LRESULT {

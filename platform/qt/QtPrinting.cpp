@@ -104,8 +104,6 @@ PageLayout LayOutOnPage(const std::vector<QSize>& pieces, const QSizeF& page) {
     return layout;
 }
 
-
-
 bool PrintViewOnPrinter(CView& view, const QString& printerName) {
     QPrinter printer(QPrinter::HighResolution);
     if (printerName.endsWith(".pdf", Qt::CaseInsensitive)) {
