@@ -120,8 +120,8 @@ private:
     bool m_recording = false;  // inside an UndoableEdit
 
     // Every path that changes m_bitmaps counts the change, so that a layout
-    // made for an older list is never used. A load only appends: the count
-    // of entries tells that change apart.
+    // made for an older list is never used; the layout also compares the
+    // entry count, for code that edits m_bitmaps directly.
     void ListChanged() { ++m_listChanges; }
     std::uint64_t m_listChanges = 0;
     std::uint64_t m_layoutChanges = 0;  // the m_listChanges m_layout was made at
