@@ -2,7 +2,7 @@
 // import command and by zebtool.
 #pragma once
 
-#include "platform/framework/Types.h"
+#include "platform/graphics/Types.h"
 
 class CZEBkitDoc;
 

@@ -4,7 +4,7 @@
 // ID_FILE_IMPORT_BITMAP (32771), lives with the document in library/ZEBkitDoc.h.
 #pragma once
 
-#include "platform/framework/Types.h"
+#include "platform/graphics/Types.h"
 
 inline constexpr UINT IDR_MAINFRAME = 128;   // menu, accelerators, icon, document string
 inline constexpr UINT IDR_ZEBKITTYPE = 129;  // the document icon

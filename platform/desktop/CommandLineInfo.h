@@ -17,7 +17,7 @@
 
 #include <span>
 
-#include "platform/framework/Types.h"
+#include "platform/graphics/Types.h"
 
 class CCommandLineInfo {
 public:

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "platform/framework/Types.h"
+#include "platform/graphics/Types.h"
 
 struct DdeCommand {
     enum class Kind { Open, Print, PrintTo };

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/framework/Types.h"
+#include "platform/graphics/Types.h"
 
 class ProfileStore {
 public:

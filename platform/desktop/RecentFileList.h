@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/framework/Types.h"
+#include "platform/graphics/Types.h"
 
 class ProfileStore;
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 
-#include "platform/framework/Types.h"
+#include "platform/graphics/Types.h"
 
 // $HOME, else the password database's home folder, else "/".
 CString HomeFolder();

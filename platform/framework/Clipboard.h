@@ -10,7 +10,7 @@
 // Without one the clipboard is private to the process.
 #pragma once
 
-#include "platform/framework/Types.h"
+#include "platform/graphics/Types.h"
 
 class CWnd;
 

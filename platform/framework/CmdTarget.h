@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/framework/Types.h"
+#include "platform/graphics/Types.h"
 
 class CObject;
 

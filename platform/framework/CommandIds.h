@@ -3,7 +3,7 @@
 // these numbers wherever a standard identifier exists.
 #pragma once
 
-#include "platform/framework/Types.h"
+#include "platform/graphics/Types.h"
 
 constexpr UINT ID_SEPARATOR = 0;
 

@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "platform/framework/Types.h"
+#include "platform/graphics/Types.h"
 
 class CException {
 public:

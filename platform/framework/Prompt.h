@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/framework/Types.h"
+#include "platform/graphics/Types.h"
 
 // Message box styles and answers, as the program's code names them.
 constexpr UINT MB_OK = 0x0000;

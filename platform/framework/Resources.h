@@ -22,7 +22,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/framework/Types.h"
+#include "platform/graphics/Types.h"
 
 // Menu item flags (also used by CMenu).
 constexpr UINT MF_BYCOMMAND = 0x0000;

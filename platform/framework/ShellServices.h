@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "platform/desktop/ShellRegistration.h"
-#include "platform/framework/Types.h"
+#include "platform/graphics/Types.h"
 
 class CView;
 

@@ -3,6 +3,6 @@
 
 #include <QString>
 
-#include "platform/framework/Types.h"
+#include "platform/graphics/Types.h"
 
 inline QString Q(const CString& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }

@@ -3,7 +3,7 @@
 // Cyrillic key symbol). Other Qt programs match shortcuts the same way.
 #pragma once
 
-#include "platform/framework/Types.h"
+#include "platform/graphics/Types.h"
 
 // 'A'..'Z' or '0'..'9' for the X key code: the first Latin symbol any group
 // of the keyboard's layouts has on that key, else the key's symbol on a US

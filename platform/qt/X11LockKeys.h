@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/framework/Types.h"
+#include "platform/graphics/Types.h"
 
 class X11LockKeys {
 public:

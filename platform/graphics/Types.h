@@ -1,4 +1,4 @@
-// Basic types of the framework, shared with the palette display.
+// Basic types shared by the palette display and every layer above it.
 #pragma once
 
 #include <cstdint>
