@@ -7,6 +7,20 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;  // the reason has been printed on standard error
 constexpr int kExitUsage = 2;
 
+// One row of zebtool's command table (Zebtool.cpp). `usage` is the command
+// line after "zebtool"; `options` is null or one "--flag ARG\twhat it does\n"
+// line per option, shown lined up by zebtool COMMAND --help.
+struct Command {
+    const char* name;
+    const char* usage;
+    const char* summary;
+    const char* options;
+    int (*run)(int argc, char** argv);
+};
+
+// The row of the named command; null when there is none.
+const Command* FindCommand(const char* name);
+
 int RunInfo(int argc, char** argv);    // InfoCommands.cpp
 int RunCopy(int argc, char** argv);    // CopyCommands.cpp
 int RunPack(int argc, char** argv);    // PackCommands.cpp

@@ -5,7 +5,7 @@
 #include "tools/ToolSupport.h"
 
 int RunCopy(int argc, char** argv) {
-    if (argc != 3) return UsageError("copy IN OUT");
+    if (argc != 3) return CommandUsage(argv[0]);
     CZEBkitDoc doc;
     if (!doc.OnOpenDocument(argv[1])) return kExitFailed;
     const bool saved = doc.OnSaveDocument(argv[2]);

@@ -10,7 +10,7 @@ constexpr unsigned kColoursShown = 8;
 }
 
 int RunInfo(int argc, char** argv) {
-    if (argc != 2) return UsageError("info FILE");
+    if (argc != 2) return CommandUsage(argv[0]);
     CZEBkitDoc doc;
     if (!doc.OnOpenDocument(argv[1])) return kExitFailed;
 

@@ -53,7 +53,7 @@ void UnpackEntry(gdi::HBITMAP bitmap, const std::array<bmp::Rgb, 256>& colours, 
 }  // namespace
 
 int RunPack(int argc, char** argv) {
-    if (argc < 3) return UsageError("pack OUT IMAGE...");
+    if (argc < 3) return CommandUsage(argv[0]);
     const std::string out = argv[1];
     CZEBkitDoc doc;
     if (!doc.OnNewDocument()) return kExitFailed;
@@ -90,7 +90,7 @@ int RunPack(int argc, char** argv) {
 
 int RunUnpack(int argc, char** argv) {
     const bool asPng = argc == 4 && std::string(argv[1]) == "--png";
-    if (argc != 3 && !asPng) return UsageError("unpack [--png] FILE FOLDER");
+    if (argc != 3 && !asPng) return CommandUsage(argv[0]);
     const std::string in = argv[asPng ? 2 : 1];
     const std::filesystem::path dir = argv[asPng ? 3 : 2];
     CZEBkitDoc doc;

@@ -29,8 +29,6 @@ constexpr int kMaxSize = 1024;
 constexpr int kStripWidthPerSize = 4;
 constexpr std::int64_t kMaxSourcePixels = 16 * 1024 * 1024;
 
-const char* const kUsage = "thumbnail IN.zeb OUT.png SIZE";
-
 bool ParseSize(const char* text, int& size) {
     const char* end = text + std::strlen(text);
     auto [ptr, ec] = std::from_chars(text, end, size);
@@ -131,7 +129,7 @@ std::vector<std::uint8_t> FitToRgba(const Picture& in, int size, int& outWidth, 
 
 int RunThumbnail(int argc, char** argv) {
     int size = 0;
-    if (argc != 4 || !ParseSize(argv[3], size)) return UsageError(kUsage);
+    if (argc != 4 || !ParseSize(argv[3], size)) return CommandUsage(argv[0]);
     const std::string in = argv[1], out = argv[2];
     CStripDoc doc(size * kStripWidthPerSize);
     // The open sequence reports its own failures.

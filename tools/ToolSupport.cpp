@@ -28,6 +28,11 @@ int UsageError(const char* usage) {
     return kExitUsage;
 }
 
+int CommandUsage(const char* name) {
+    const Command* command = FindCommand(name);
+    return UsageError(command ? command->usage : name);
+}
+
 void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     ReplaceFileContents(path, bytes.data(), bytes.size());
 }

@@ -17,6 +17,8 @@ void InstallConsolePrompts();
 
 // Prints "usage: zebtool USAGE" on standard error and answers kExitUsage.
 int UsageError(const char* usage);
+// The same with the named command's usage from the command table.
+int CommandUsage(const char* name);
 
 // Creates or replaces path with bytes, through a temporary file renamed into
 // place: path holds its old or its new contents, whatever happens. Raises the

@@ -1,7 +1,11 @@
 // zebtool, the headless companion of the editor: one subcommand per call.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/framework/Exceptions.h"
 #include "tools/Commands.h"
@@ -13,29 +17,61 @@
 
 namespace {
 
-struct Command {
-    const char* name;
-    const char* usage;
-    const char* summary;
-    int (*run)(int argc, char** argv);
+// A new subcommand is one row here and one function in its own file.
+constexpr Command kCommands[] = {
+    {"info", "info FILE", "print the entries and the first palette colours of a library", nullptr, RunInfo},
+    {"copy", "copy IN OUT", "load a library and save it again under another name", nullptr, RunCopy},
+    {"pack", "pack OUT IMAGE...", "make a library of bitmap and PNG files (nothing is written if any fails)", nullptr,
+     RunPack},
+    {"unpack", "unpack [--png] FILE FOLDER", "write every entry of a library as a bitmap (or PNG) file",
+     "--png\twrite indexed PNG files (0000.png ...) instead of 8-bit bitmaps\n", RunUnpack},
+    {"palette", "palette FILE [--format gpl|pal|hex]", "print the palette of a library for other programs",
+     "--format gpl|pal|hex\ta GIMP palette (the default), a JASC palette, or one #rrggbb line per colour\n",
+     RunPalette},
+    {"thumbnail", "thumbnail IN OUT.png SIZE", "draw the first entries of a library as a PNG picture", nullptr,
+     RunThumbnail},
 };
 
-// A new subcommand is one line here and one function in its own file.
-constexpr Command kCommands[] = {
-    {"info", "info FILE", "print the entries and the first palette colours of a library", RunInfo},
-    {"copy", "copy IN OUT", "load a library and save it again under another name", RunCopy},
-    {"pack", "pack OUT IMAGE...", "make a library of bitmap and PNG files (nothing is written if any fails)", RunPack},
-    {"unpack", "unpack [--png] FILE FOLDER", "write every entry of a library as a bitmap (or PNG) file", RunUnpack},
-    {"palette", "palette FILE [--format gpl|pal|hex]", "print the palette of a library for other programs", RunPalette},
-    {"thumbnail", "thumbnail IN OUT.png SIZE", "draw the first entries of a library as a PNG picture", RunThumbnail},
-};
+// The column the summaries of the command list start at.
+constexpr int kUsageColumn = 38;
 
 void PrintHelp(std::FILE* out) {
-    std::fprintf(out, "usage: zebtool COMMAND ARGUMENTS...\n       zebtool --help | --version\n\ncommands:\n");
-    for (const Command& c : kCommands) std::fprintf(out, "  %-38s %s\n", c.usage, c.summary);
+    std::fprintf(out, "usage: zebtool COMMAND ARGUMENTS...\n       zebtool --help | --version\n"
+                      "       zebtool COMMAND --help\n\ncommands:\n");
+    for (const Command& c : kCommands) std::fprintf(out, "  %-*s %s\n", kUsageColumn, c.usage, c.summary);
 }
 
+// The options' lines ("FLAG\tTEXT\n"), their texts lined up.
+void PrintOptions(std::string_view options) {
+    std::vector<std::pair<std::string_view, std::string_view>> lines;
+    std::size_t flagWidth = 0;
+    while (!options.empty()) {
+        const std::size_t end = std::min(options.find('\n'), options.size());
+        const std::string_view line = options.substr(0, end);
+        const std::size_t tab = std::min(line.find('\t'), line.size());
+        lines.emplace_back(line.substr(0, tab), line.substr(std::min(tab + 1, line.size())));
+        flagWidth = std::max(flagWidth, tab);
+        options.remove_prefix(std::min(end + 1, options.size()));
+    }
+    std::printf("\noptions:\n");
+    for (const auto& [flag, text] : lines)
+        std::printf("  %-*.*s  %.*s\n", int(flagWidth), int(flag.size()), flag.data(), int(text.size()), text.data());
+}
+
+void PrintCommandHelp(const Command& c) {
+    std::printf("usage: zebtool %s\n\n%s\n", c.usage, c.summary);
+    if (c.options) PrintOptions(c.options);
+}
+
+bool IsHelp(const char* argument) { return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0; }
+
 }  // namespace
+
+const Command* FindCommand(const char* name) {
+    for (const Command& c : std::span(kCommands))
+        if (std::strcmp(name, c.name) == 0) return &c;
+    return nullptr;
+}
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -43,7 +79,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     const char* name = argv[1];
-    if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0) {
+    if (IsHelp(name)) {
         PrintHelp(stdout);
         return kExitOk;
     }
@@ -51,19 +87,22 @@ int main(int argc, char** argv) {
         std::printf("zebtool %s\n", ZEB_VERSION);
         return kExitOk;
     }
-    for (const Command& c : std::span(kCommands)) {
-        if (std::strcmp(name, c.name) == 0) {
-            InstallConsolePrompts();
-            // What a subcommand leaves to its caller ends the program with
-            // its message instead of an abort.
-            try {
-                return WithMemoryException([&] { return c.run(argc - 1, argv + 1); });
-            } catch (const CException& e) {
-                std::fprintf(stderr, "zebtool: %s\n", e.GetErrorMessage().c_str());
-                return kExitFailed;
-            }
-        }
+    const Command* c = FindCommand(name);
+    if (!c) {
+        std::fprintf(stderr, "zebtool: unknown command '%s' (see zebtool --help)\n", name);
+        return kExitUsage;
     }
-    std::fprintf(stderr, "zebtool: unknown command '%s' (see zebtool --help)\n", name);
-    return kExitUsage;
+    if (argc == 3 && IsHelp(argv[2])) {
+        PrintCommandHelp(*c);
+        return kExitOk;
+    }
+    InstallConsolePrompts();
+    // What a subcommand leaves to its caller ends the program with its
+    // message instead of an abort.
+    try {
+        return WithMemoryException([&] { return c->run(argc - 1, argv + 1); });
+    } catch (const CException& e) {
+        std::fprintf(stderr, "zebtool: %s\n", e.GetErrorMessage().c_str());
+        return kExitFailed;
+    }
 }

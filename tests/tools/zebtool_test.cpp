@@ -1,4 +1,6 @@
 // zebtool, run as the built program on real files.
+#include <sstream>
+
 #include "tests/support/zebtool_run.h"
 
 using zebtest::ProgramRun;
@@ -27,6 +29,36 @@ TEST_F(ZebtoolTest, HelpVersionAndBadUsage) {
         EXPECT_EQ(run.status, 2) << c.arguments;
         EXPECT_NE(run.err.find(c.error), std::string::npos) << c.arguments << ": " << run.err;
     }
+}
+
+// Every command of the list answers --help with its usage, and every option
+// its usage names is explained there.
+TEST_F(ZebtoolTest, EveryCommandExplainsItsOptions) {
+    const std::string list = Zebtool("--help").out;
+    const std::size_t start = list.find("commands:\n");
+    ASSERT_NE(start, std::string::npos) << list;
+    std::istringstream lines(list.substr(start + 10));
+    std::string line;
+    int commands = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        SCOPED_TRACE(name);
+        ++commands;
+        ProgramRun help = Zebtool(name + " --help");
+        EXPECT_EQ(help.status, 0) << help.err;
+        const std::string usageLine = help.out.substr(0, help.out.find('\n'));
+        EXPECT_EQ(usageLine.rfind("usage: zebtool " + name, 0), 0u) << help.out;
+        EXPECT_NE(line.find(usageLine.substr(15)), std::string::npos) << "the list shows the same usage";
+        const std::size_t options = help.out.find("\noptions:\n");
+        for (std::size_t at = usageLine.find("--"); at != std::string::npos; at = usageLine.find("--", at + 2)) {
+            const std::string flag = usageLine.substr(at, usageLine.find_first_of(" ]|", at) - at);
+            ASSERT_NE(options, std::string::npos) << help.out;
+            EXPECT_NE(help.out.find("\n  " + flag, options), std::string::npos) << flag << " not explained";
+        }
+    }
+    EXPECT_GE(commands, 6);
 }
 
 TEST_F(ZebtoolTest, InfoListsEntriesAndFirstColours) {
