@@ -20,13 +20,11 @@
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtWindows.h"
 #include "platform/qt/X11Display.h"
+#include "resources/VersionRecord.h"
 
 namespace {
 
 const auto g_started = std::chrono::steady_clock::now();
-
-// The version record's file and product version.
-constexpr const char* kVersion = "1.0.0.1";
 
 constexpr const char* kHelp =
     "usage: zebkit [FILE.zeb]\n"
@@ -50,7 +48,7 @@ bool AnswerInformationRequest(int argc, char** argv) {
         return true;
     }
     if (option == "--version") {
-        std::printf("zebkit %s\n", kVersion);
+        std::printf("zebkit %s\n", ZebVersionRecord().version);
         return true;
     }
     return false;

@@ -6,6 +6,7 @@
 #include "platform/framework/Wnd.h"     // VK_ codes
 #include "resources/Icons.h"
 #include "resources/Resource.h"
+#include "resources/VersionRecord.h"
 
 namespace {
 
@@ -97,8 +98,7 @@ DialogTemplate AboutBox() {
     d.controls = {
         {ControlClass::Static, IDC_STATIC, 11, 17, 20, 20, {}, SS_ICON, IDR_MAINFRAME},
         {ControlClass::Static, IDC_STATIC, 40, 10, 119, 8, "ZEBedit V 1.0", SS_LEFT | SS_NOPREFIX | WS_GROUP, 0},
-        {ControlClass::Static, IDC_STATIC, 40, 25, 119, 8, "Copyright (C) 2026 ZEBkit developers",
-         SS_LEFT | WS_GROUP, 0},
+        {ControlClass::Static, IDC_STATIC, 40, 25, 119, 8, ZebVersionRecord().legalCopyright, SS_LEFT | WS_GROUP, 0},
         {ControlClass::Button, UINT(IDOK), 178, 7, 32, 14, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0},
     };
     return d;

@@ -1,6 +1,7 @@
 // The editor as a desktop program: its installed files pass the desktop's
 // own validators, its icons come in every size launchers ask for, and
 // --help and --version answer without a display.
+#include "resources/VersionRecord.h"
 #include "tests/support/programs.h"
 
 namespace fs = std::filesystem;
@@ -9,6 +10,7 @@ using namespace zebtest;
 namespace {
 
 const fs::path kProgram = fs::path(ZEB_BINARY_DIR) / "app" / "zebkit";
+const fs::path kTool = fs::path(ZEB_BINARY_DIR) / "tools" / "zebtool";
 
 bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
@@ -80,4 +82,23 @@ TEST(DesktopCitizen, HelpAndVersionNeedNoDisplay) {
     EXPECT_EQ(help.err, "");
     EXPECT_FALSE(fs::exists(home.root / ".config")) << "settings were written";
     EXPECT_FALSE(fs::exists(home.Data())) << "the registration was written";
+}
+
+// The version record, both programs and the software centre's release say the same.
+TEST(DesktopCitizen, OneVersionEverywhere) {
+    if (!fs::exists(kProgram) || !fs::exists(kTool)) GTEST_SKIP() << "zebkit or zebtool is not built";
+    const VersionRecord& record = ZebVersionRecord();
+    const std::string version = record.version;
+    EXPECT_EQ(version, "1.0.0.1");
+    std::string numbers;
+    for (WORD n : record.fileVersion) numbers += (numbers.empty() ? "" : ".") + std::to_string(n);
+    EXPECT_EQ(numbers, version);
+    EXPECT_EQ(record.productVersion, record.fileVersion);
+
+    PrivateHome home;
+    const std::string env = home.Env() + "env -u DISPLAY -u WAYLAND_DISPLAY ";
+    EXPECT_EQ(RunCommand(env + Quote(kProgram.string()) + " --version", home.root).out, "zebkit " + version + "\n");
+    EXPECT_EQ(RunCommand(env + Quote(kTool.string()) + " --version", home.root).out, "zebtool " + version + "\n");
+    const std::string info = ReadText(fs::path(ZEB_BINARY_DIR) / "resources/desktop/zebkit.metainfo.xml");
+    EXPECT_NE(info.find("<release version=\"" + version + "\" "), std::string::npos) << info;
 }
