@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/desktop/DesktopFiles.h"
 #include "platform/desktop/PngWriter.h"
 #include "platform/desktop/UserFiles.h"
 
@@ -28,6 +29,8 @@ constexpr std::size_t kMaxPackageSize = 16 * 1024 * 1024;  // freedesktop.org.xm
 
 const char* const kMimeFile = "mime/packages/zebkit.xml";
 const char* const kDesktopFile = "applications/zebkit.desktop";
+// The type file's line that claims the extension; left out when another type owns it.
+constexpr std::string_view kGlobLine = "    <glob pattern=\"*.zeb\"/>\n";
 
 bool HasControl(const std::string& s) {
     return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
@@ -122,36 +125,41 @@ std::string ShellRegistration::QuoteExecArgument(const std::string& argument) {
     return EscapeString(quoted);
 }
 
+std::string ShellRegistration::WithProgramPaths(std::string_view text) const {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        std::string_view line = text.substr(at, end - at);
+        at = end;
+        const bool tryExec = line.starts_with("TryExec=");
+        if (!tryExec && !line.starts_with("Exec=")) {
+            out += line;
+            continue;
+        }
+        const std::size_t key = line.find('=') + 1;
+        const std::size_t word = line.find_first_of(" \n", key);
+        const std::string_view name = line.substr(key, word - key);
+        const fs::path* path = name == "zebkit" ? &m_options.programPath : name == "zebtool" ? &m_options.toolPath : nullptr;
+        if (!path) {
+            out += line;
+            continue;
+        }
+        out += line.substr(0, key);
+        out += tryExec ? EscapeString(path->string()) : QuoteExecArgument(path->string());
+        out += line.substr(word == std::string_view::npos ? line.size() : word);
+    }
+    return out;
+}
+
 std::vector<ShellRegistration::File> ShellRegistration::ExpectedFiles(bool claimGlob) const {
-    const std::string program = QuoteExecArgument(m_options.programPath.string());
-    const std::string tool = QuoteExecArgument(m_options.toolPath.string());
     std::vector<File> files;
 
-    std::string mime =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!-- The library file of ZEBedit, shell file type " + std::string(kFileTypeId) + ". -->\n"
-        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-        "  <mime-type type=\"" + std::string(kMimeType) + "\">\n"
-        "    <comment>ZEBkit Document</comment>\n"
-        "    <icon name=\"application-x-zebkit-document\"/>\n";
-    if (claimGlob) mime += "    <glob pattern=\"*.zeb\"/>\n";
-    mime += "  </mime-type>\n</mime-info>\n";
+    std::string mime(desktop_files::kMimeType);
+    if (!claimGlob)
+        if (const auto glob = mime.find(kGlobLine); glob != std::string::npos) mime.erase(glob, kGlobLine.size());
     files.push_back({kMimeFile, mime});
-
-    files.push_back({kDesktopFile,
-                     "[Desktop Entry]\n"
-                     "Type=Application\n"
-                     "Name=ZEBedit\n"
-                     "Exec=" + program + " %f\n"
-                     "Icon=zebkit\n"
-                     "MimeType=" + std::string(kMimeType) + ";\n"
-                     "Terminal=false\n"
-                     "Categories=Graphics;\n"
-                     "Actions=Print;\n"
-                     "\n"
-                     "[Desktop Action Print]\n"
-                     "Name=Print\n"
-                     "Exec=" + program + " /p %f\n"});
+    files.push_back({kDesktopFile, WithProgramPaths(desktop_files::kDesktopEntry)});
 
     const struct { const ShellIconImage& image; const char* path; } icons[] = {
         {m_options.icons.app16, "icons/hicolor/16x16/apps/zebkit.png"},
@@ -162,11 +170,7 @@ std::vector<ShellRegistration::File> ShellRegistration::ExpectedFiles(bool claim
     for (const auto& icon : icons)
         if (std::string data = PngOf(icon.image); !data.empty()) files.push_back({icon.path, std::move(data)});
 
-    files.push_back({"thumbnailers/zebkit.thumbnailer",
-                     "[Thumbnailer Entry]\n"
-                     "TryExec=" + EscapeString(m_options.toolPath.string()) + "\n"
-                     "Exec=" + tool + " thumbnail %i %o %s\n"
-                     "MimeType=" + std::string(kMimeType) + ";\n"});
+    files.push_back({"thumbnailers/zebkit.thumbnailer", WithProgramPaths(desktop_files::kThumbnailer)});
     return files;
 }
 

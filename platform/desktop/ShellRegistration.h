@@ -1,5 +1,7 @@
 // Registers the library file type with the desktop: freedesktop files under
-// the user's data folder ($XDG_DATA_HOME, else ~/.local/share):
+// the user's data folder ($XDG_DATA_HOME, else ~/.local/share). The texts are
+// the files of resources/desktop that a system-wide installation installs,
+// with the programs' absolute paths in their Exec and TryExec lines:
 //
 //   mime/packages/zebkit.xml                       type application/x-zebkit-document, "*.zeb"
 //   applications/zebkit.desktop                    open ("zebkit %f") and Print ("zebkit /p %f")
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One icon image: width * height pixels of red, green, blue, alpha, top row first.
@@ -82,13 +85,14 @@ public:
     // The absolute path of the running program (from /proc/self/exe).
     static std::filesystem::path CurrentProgramPath();
 
-    static constexpr const char* kMimeType = "application/x-zebkit-document";
-    static constexpr const char* kFileTypeId = "ZEBkit.Document";
     // Shown after /Unregister has removed the registration and the settings file.
     static constexpr const char* kUnregisteredMessage =
         "System registry entries have been removed and the INI file (if any) was deleted.";
 
 private:
+    // The text with "zebkit" and "zebtool" at the start of an Exec or TryExec
+    // line replaced by the programs' absolute paths.
+    std::string WithProgramPaths(std::string_view text) const;
     bool IsSystemInstalled() const;
     void RunTool(const char* tool, const std::filesystem::path& folder) const;
 

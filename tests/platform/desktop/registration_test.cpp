@@ -91,6 +91,35 @@ TEST_F(ShellRegistrationTest, FirstStartWritesEverythingLaterStartsNothing) {
     EXPECT_EQ(fs::last_write_time(data / "applications/zebkit.desktop"), before);
 }
 
+// The per-user files are the installed files of resources/desktop, byte for
+// byte, but for the programs' absolute paths.
+TEST_F(ShellRegistrationTest, WritesTheInstalledFilesWithTheProgramsPaths) {
+    struct Case {
+        const char* written;
+        const char* source;
+        std::vector<std::pair<std::string, std::string>> replaced;
+    };
+    const Case cases[] = {
+        {"applications/zebkit.desktop", "zebkit.desktop",
+         {{"\nExec=zebkit %f\n", "\nExec=\"/opt/zeb kit/bin/zebkit\" %f\n"},
+          {"\nExec=zebkit /p %f\n", "\nExec=\"/opt/zeb kit/bin/zebkit\" /p %f\n"}}},
+        {"mime/packages/zebkit.xml", "zebkit.xml", {}},
+        {"thumbnailers/zebkit.thumbnailer", "zebkit.thumbnailer",
+         {{"\nTryExec=zebtool\n", "\nTryExec=/opt/zeb kit/bin/zebtool\n"},
+          {"\nExec=zebtool thumbnail", "\nExec=\"/opt/zeb kit/bin/zebtool\" thumbnail"}}},
+    };
+    ASSERT_EQ(ShellRegistration(Options()).Register(), ShellRegistration::Outcome::Written);
+    for (const Case& c : cases) {
+        std::string expected = zebtest::ReadText(fs::path(ZEB_SOURCE_DIR) / "resources/desktop" / c.source);
+        for (const auto& [from, to] : c.replaced) {
+            const auto at = expected.find(from);
+            ASSERT_NE(at, std::string::npos) << c.source << " lacks " << from;
+            expected.replace(at, from.size(), to);
+        }
+        EXPECT_EQ(zebtest::ReadText(data / c.written), expected) << c.written;
+    }
+}
+
 TEST_F(ShellRegistrationTest, OnlyChangedFilesAreRewritten) {
     ShellRegistration(Options()).Register();
     fs::remove(log);
