@@ -24,6 +24,10 @@ const Command* FindCommand(const char* name);
 int RunInfo(int argc, char** argv);    // InfoCommands.cpp
 int RunCopy(int argc, char** argv);    // CopyCommands.cpp
 int RunPack(int argc, char** argv);    // PackCommands.cpp
+int RunAdd(int argc, char** argv);     // PackCommands.cpp
 int RunUnpack(int argc, char** argv);  // PackCommands.cpp
+int RunExtract(int argc, char** argv);  // PackCommands.cpp
+int RunRemove(int argc, char** argv);  // EditCommands.cpp
+int RunMove(int argc, char** argv);    // EditCommands.cpp
 int RunThumbnail(int argc, char** argv);  // ThumbnailCommands.cpp
 int RunPalette(int argc, char** argv);  // PaletteCommand.cpp

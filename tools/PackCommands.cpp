@@ -1,65 +1,38 @@
-// zebtool pack OUT.zeb IMAGE...: imports bitmap and PNG files into a new library and
-// saves it, only when every one of them imports. zebtool unpack [--png] IN.zeb
-// DIR: writes every entry as an 8-bit bitmap file, or an indexed PNG, named by
-// its index (0000.bmp, 0001.bmp, ...).
+// zebtool pack OUT.zeb IMAGE...: imports bitmap and PNG files into a new
+// library and saves it, only when every one of them imports. zebtool add
+// LIB.zeb IMAGE... [--at N] does the same into an existing library, at the end
+// or before entry N. zebtool unpack [--png] IN.zeb DIR: writes every entry as
+// an 8-bit bitmap file, or an indexed PNG, named by its index (0000.bmp,
+// 0001.bmp, ...); zebtool extract IN.zeb INDEX OUT.png|OUT.bmp writes one.
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "library/BmpWriter.h"
+#include "library/EntryFile.h"
 #include "library/ImportBitmap.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/File.h"
-#include "platform/desktop/PngWriter.h"
 #include "tools/Commands.h"
 #include "tools/ToolSupport.h"
 
 namespace {
 
-void Failed(const std::string& what, const std::string& why) {
-    std::fprintf(stderr, "zebtool: %s: %s\n", what.c_str(), why.c_str());
+// An entry's file, named by what path ends in: ".png" an indexed PNG, else a bitmap file.
+void WriteEntry(gdi::HBITMAP bitmap, const std::array<bmp::Rgb, 256>& colours, const std::string& path, bool asPng) {
+    WriteWholeFile(path, EncodeEntryFile(bitmap, colours, asPng ? EntryFileFormat::Png : EntryFileFormat::Bmp));
 }
 
-// One entry as a bitmap file. An entry of another depth (pasted from a
-// foreign image) has no indices into the library's colours and is refused.
-// As a PNG the indices stay as they are and the palette is the library's
-// 256 colours, so packing the file again gives the same entry and palette.
-void UnpackEntry(gdi::HBITMAP bitmap, const std::array<bmp::Rgb, 256>& colours, const std::string& path, bool asPng) {
-    gdi::BITMAP info{};
-    gdi::GetObject(bitmap, sizeof info, &info);
-    if (info.bmBitsPixel != 8 || info.bmWidth < 1 || info.bmHeight < 1)
-        throw std::runtime_error("entry has " + std::to_string(info.bmBitsPixel) + " bits per pixel, not 8");
-    std::vector<std::uint8_t> rows(std::size_t(info.bmWidthBytes) * std::size_t(info.bmHeight));
-    gdi::GetBitmapBits(bitmap, gdi::LONG(rows.size()), rows.data());
-    if (!asPng) {
-        WriteWholeFile(path, bmp::EncodeBmp8(info.bmWidth, info.bmHeight, rows, std::size_t(info.bmWidthBytes), colours));
-        return;
-    }
-    const std::size_t width = std::size_t(info.bmWidth);
-    std::vector<std::uint8_t> indices(width * std::size_t(info.bmHeight));
-    for (std::size_t y = 0; y < std::size_t(info.bmHeight); ++y)
-        std::copy_n(rows.data() + y * std::size_t(info.bmWidthBytes), width, indices.data() + y * width);
-    std::vector<std::uint8_t> palette;
-    for (const bmp::Rgb& c : colours) palette.insert(palette.end(), {c.red, c.green, c.blue});
-    const std::vector<std::uint8_t> file = png::EncodeIndexed(gdi::DWORD(info.bmWidth), gdi::DWORD(info.bmHeight), indices, palette);
-    if (file.empty()) throw std::runtime_error("cannot be written as a PNG image");
-    WriteWholeFile(path, file);
-}
-
-}  // namespace
-
-int RunPack(int argc, char** argv) {
-    if (argc < 3) return CommandUsage(argv[0]);
-    const std::string out = argv[1];
-    CZEBkitDoc doc;
-    if (!doc.OnNewDocument()) return kExitFailed;
+// Imports every file as the library's new last entries, naming each one and
+// where it went; answers how many failed. All are tried, so that every
+// failing input is named at once.
+int ImportAll(CZEBkitDoc& doc, const std::vector<std::string>& files) {
     int failures = 0;
-    for (int i = 2; i < argc; ++i) {
-        const std::string in = argv[i];
+    for (const std::string& in : files) {
         try {
             if (!ImportBitmapFile(doc, in)) {
                 Failed(in, "the display has no palette");
@@ -75,17 +48,69 @@ int RunPack(int argc, char** argv) {
             ++failures;
         }
     }
-    // All or nothing: a library missing some of its inputs is not written.
-    if (failures > 0) {
-        Failed(out, "not written: " + std::to_string(failures) + (failures == 1 ? " input" : " inputs") + " failed");
-        doc.DeleteContents();
-        return kExitFailed;
-    }
-    // The save sequence reports its own failures.
+    return failures;
+}
+
+// All or nothing: a library missing some of its inputs is not written.
+bool ReportFailures(const std::string& out, int failures) {
+    if (failures == 0) return false;
+    Failed(out, "not written: " + std::to_string(failures) + (failures == 1 ? " input" : " inputs") + " failed");
+    return true;
+}
+
+// The save sequence reports its own failures.
+int Save(CZEBkitDoc& doc, const std::string& out) {
     const bool saved = doc.OnSaveDocument(out);
     if (saved) std::printf("%s: %d entries\n", out.c_str(), int(doc.m_bitmaps.GetSize()));
-    doc.DeleteContents();
     return saved ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+int RunPack(int argc, char** argv) {
+    if (argc < 3) return CommandUsage(argv[0]);
+    const std::string out = argv[1];
+    CZEBkitDoc doc;
+    if (!doc.OnNewDocument()) return kExitFailed;
+    const int failures = ImportAll(doc, std::vector<std::string>(argv + 2, argv + argc));
+    const int status = ReportFailures(out, failures) ? kExitFailed : Save(doc, out);
+    doc.DeleteContents();
+    return status;
+}
+
+int RunAdd(int argc, char** argv) {
+    std::vector<std::string> files;
+    std::optional<int> at;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--at") {
+            if (at || i + 1 == argc || !(at = ParseNumber(argv[++i], CZEBkitDoc::kMaxEntries)))
+                return CommandUsage(argv[0]);
+        } else {
+            files.push_back(argv[i]);
+        }
+    }
+    if (files.size() < 2) return CommandUsage(argv[0]);
+    const std::string lib = files.front();
+    files.erase(files.begin());
+    CZEBkitDoc doc;
+    // The open sequence reports its own failures.
+    if (!doc.OnOpenDocument(lib)) return kExitFailed;
+    const int count = int(doc.m_bitmaps.GetSize());
+    int status = kExitFailed;
+    if (at && *at > count) {
+        Failed(lib, "cannot add before entry " + std::to_string(*at) + ": the library has " + std::to_string(count) +
+                        (count == 1 ? " entry" : " entries") + " (--at 0 to " + std::to_string(count) + ")");
+    } else if (count + files.size() > std::size_t(CZEBkitDoc::kMaxEntries)) {
+        Failed(lib, "not written: the library would hold more than " + std::to_string(CZEBkitDoc::kMaxEntries) +
+                        " entries");
+    } else if (!ReportFailures(lib, ImportAll(doc, files))) {
+        // The new entries came in at the end, in order; each goes to its place.
+        if (at)
+            for (int k = 0; k < int(files.size()); ++k) doc.MoveBitmap(count + k, *at + k);
+        status = Save(doc, lib);
+    }
+    doc.DeleteContents();
+    return status;
 }
 
 int RunUnpack(int argc, char** argv) {
@@ -111,7 +136,7 @@ int RunUnpack(int argc, char** argv) {
             std::snprintf(name, sizeof name, asPng ? "%04d.png" : "%04d.bmp", i);
             const std::string path = (dir / name).string();
             try {  // memory running out reads "Out of memory.", not the exception's name
-                WithMemoryException([&] { UnpackEntry(doc.m_bitmaps[i]->GetSafeHandle(), colours, path, asPng); });
+                WithMemoryException([&] { WriteEntry(doc.m_bitmaps[i]->GetSafeHandle(), colours, path, asPng); });
                 std::printf("%s\n", path.c_str());
             } catch (const CException& e) {
                 Failed(path, e.GetErrorMessage());
@@ -127,4 +152,32 @@ int RunUnpack(int argc, char** argv) {
     }
     doc.DeleteContents();
     return failures ? kExitFailed : kExitOk;
+}
+
+int RunExtract(int argc, char** argv) {
+    if (argc != 4) return CommandUsage(argv[0]);
+    const std::string in = argv[1], out = argv[3];
+    const std::optional<int> index = ParseNumber(argv[2], CZEBkitDoc::kMaxEntries);
+    const std::string extension = std::filesystem::path(out).extension().string();
+    const bool asPng = extension == ".png" || extension == ".PNG";
+    if (!index || (!asPng && extension != ".bmp" && extension != ".BMP")) return CommandUsage(argv[0]);
+    CZEBkitDoc doc;
+    // The open sequence reports its own failures.
+    if (!doc.OnOpenDocument(in)) return kExitFailed;
+    int status = kExitOk;
+    if (*index >= doc.m_bitmaps.GetSize()) {
+        status = NoSuchEntry(in, *index, int(doc.m_bitmaps.GetSize()));
+    } else {
+        try {
+            WithMemoryException([&] { WriteEntry(doc.m_bitmaps[*index]->GetSafeHandle(), LibraryColours(doc), out, asPng); });
+        } catch (const CException& e) {
+            Failed(out, e.GetErrorMessage());
+            status = kExitFailed;
+        } catch (const std::exception& e) {
+            Failed(out, e.what());
+            status = kExitFailed;
+        }
+    }
+    doc.DeleteContents();
+    return status;
 }

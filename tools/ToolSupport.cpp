@@ -2,6 +2,8 @@
 
 #include "platform/framework/File.h"
 
+#include <charconv>
+#include <cstring>
 #include <iostream>
 
 #include "library/DisplayContext.h"
@@ -31,6 +33,26 @@ int UsageError(const char* usage) {
 int CommandUsage(const char* name) {
     const Command* command = FindCommand(name);
     return UsageError(command ? command->usage : name);
+}
+
+std::optional<int> ParseNumber(const char* text, int most) {
+    const char* end = text + std::strlen(text);
+    int value = 0;
+    const auto [ptr, ec] = std::from_chars(text, end, value);
+    if (ec != std::errc() || ptr != end || ptr == text || value < 0 || value > most) return std::nullopt;
+    return value;
+}
+
+void Failed(const std::string& what, const std::string& why) {
+    std::cerr << "zebtool: " << what << ": " << why << '\n';
+}
+
+int NoSuchEntry(const std::string& path, int index, int count) {
+    Failed(path, "there is no entry " + std::to_string(index) + ": " +
+                     (count == 0 ? std::string("the library has no entries")
+                                 : "the library has " + std::to_string(count) + (count == 1 ? " entry" : " entries") +
+                                       ", 0 to " + std::to_string(count - 1)));
+    return kExitFailed;
 }
 
 void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,16 @@ void InstallConsolePrompts();
 int UsageError(const char* usage);
 // The same with the named command's usage from the command table.
 int CommandUsage(const char* name);
+
+// A whole decimal number from 0 to most; nothing for anything else.
+std::optional<int> ParseNumber(const char* text, int most);
+
+// Prints "zebtool: WHAT: WHY" on standard error.
+void Failed(const std::string& what, const std::string& why);
+
+// Refuses an entry index of a library of count entries: prints why on
+// standard error, naming path, and answers kExitFailed.
+int NoSuchEntry(const std::string& path, int index, int count);
 
 // Creates or replaces path with bytes, through a temporary file renamed into
 // place: path holds its old or its new contents, whatever happens. Raises the

@@ -19,12 +19,20 @@ namespace {
 
 // A new subcommand is one row here and one function in its own file.
 constexpr Command kCommands[] = {
-    {"info", "info FILE", "print the entries and the first palette colours of a library", nullptr, RunInfo},
+    {"info", "info FILE [--json]", "print the entries and the first palette colours of a library",
+     "--json\tevery entry's index and size and the whole palette (#rrggbb, full range) as JSON\n", RunInfo},
     {"copy", "copy IN OUT", "load a library and save it again under another name", nullptr, RunCopy},
     {"pack", "pack OUT IMAGE...", "make a library of bitmap and PNG files (nothing is written if any fails)", nullptr,
      RunPack},
+    {"add", "add LIB.zeb IMAGE... [--at N]", "import bitmap and PNG files into a library (nothing changes if any fails)",
+     "--at N\tput the new entries before entry N (0 to the entry count), not at the end\n", RunAdd},
+    {"remove", "remove LIB.zeb INDEX...", "delete entries of a library (nothing changes if any index is out of range)",
+     nullptr, RunRemove},
+    {"move", "move LIB.zeb FROM TO", "move entry FROM of a library so that it ends at TO", nullptr, RunMove},
     {"unpack", "unpack [--png] FILE FOLDER", "write every entry of a library as a bitmap (or PNG) file",
      "--png\twrite indexed PNG files (0000.png ...) instead of 8-bit bitmaps\n", RunUnpack},
+    {"extract", "extract IN.zeb INDEX OUT.png|OUT.bmp", "write one entry as an indexed PNG or 8-bit bitmap file",
+     nullptr, RunExtract},
     {"palette", "palette FILE [--format gpl|pal|hex]", "print the palette of a library for other programs",
      "--format gpl|pal|hex\ta GIMP palette (the default), a JASC palette, or one #rrggbb line per colour\n",
      RunPalette},
