@@ -1,13 +1,36 @@
 #include "resources/Icons.h"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-// Indices into IconImage::StandardColours().
-constexpr BYTE kBlack = 0, kGrey = 8, kRed = 9, kGreen = 10, kYellow = 11, kBlue = 12, kWhite = 15;
+// One shape of resources/desktop/icons/pictures.txt: a rectangle on a 16 x 16
+// grid, scaled to the picture's size.
+struct Shape {
+    enum class Kind { entry, mark, page, fold };
+    std::string_view picture;
+    Kind kind;
+    int x, y, w, h;
+    COLORREF colour;
+};
 
-// A rectangle on a 16 x 16 grid, scaled to the picture's size.
+constexpr Shape kShapes[] = {
+#include "IconShapes.inc"
+};
+
+constexpr BYTE kBlack = 0;  // outlines; index into IconImage::StandardColours()
+
+constexpr int StandardIndex(COLORREF colour) {
+    const auto colours = IconImage::StandardColours();
+    return int(std::find(colours.begin(), colours.end(), colour) - colours.begin());
+}
+static_assert(std::all_of(std::begin(kShapes), std::end(kShapes),
+                          [](const Shape& s) { return StandardIndex(s.colour) < 16; }),
+              "an icon colour is not one of the 16 standard colours");
+
+// A rectangle in grid units with the index of its colour.
 struct Tile {
     int x, y, w, h;
     BYTE colour;
@@ -45,7 +68,6 @@ public:
         m_image.mask[i] = 0;
     }
     int Scale() const { return m_scale; }
-    int Size() const { return m_image.width; }
     IconImage Take() { return std::move(m_image); }
 
 private:
@@ -53,40 +75,44 @@ private:
     int m_scale;
 };
 
-// Three entries of different sizes, top-aligned, as the strip shows them.
-void PaintStrip(Canvas& c, const std::vector<Tile>& tiles) {
-    for (const Tile& t : tiles) {
+void Draw(Canvas& c, const Shape& shape) {
+    const Tile t{shape.x, shape.y, shape.w, shape.h, BYTE(StandardIndex(shape.colour))};
+    switch (shape.kind) {
+    case Shape::Kind::entry:
         c.Fill(t);
-        if (c.Scale() > 1) c.Outline(t, kBlack);
+        if (c.Scale() > 1) c.Outline(t, kBlack);  // at 16 pixels an outline would hide the entry
+        break;
+    case Shape::Kind::mark:
+        c.Fill(t);
+        break;
+    case Shape::Kind::page:
+        c.Fill(t);
+        c.Outline(t, kBlack);
+        break;
+    case Shape::Kind::fold: {
+        // Cut the square's top-right triangle; draw the diagonal and the fold's two edges.
+        const int s = c.Scale(), size = t.w * s, left = t.x * s, top = t.y * s, right = left + size - 1;
+        for (int d = 0; d < size; ++d) {
+            for (int x = left + d; x <= right; ++x) c.Clear(x, top + d);
+            c.Set(left + d, top + d, kBlack);
+            c.Set(left, top + d, t.colour);
+            c.Set(left + d, top + size - 1, t.colour);
+        }
+        break;
+    }
     }
 }
 
-IconImage ApplicationPicture(int size) {
+IconImage Picture(std::string_view name, int size) {
     Canvas c(size);
-    PaintStrip(c, {{1, 3, 4, 8, kRed}, {6, 3, 3, 10, kGreen}, {10, 3, 5, 5, kBlue}});
-    // A yellow mark under the third entry: the selection.
-    c.Fill({10, 10, 5, 1, kYellow});
-    return c.Take();
-}
-
-IconImage DocumentPicture(int size) {
-    Canvas c(size);
-    const Tile page{2, 0, 12, 16, kWhite};
-    c.Fill(page);
-    c.Outline(page, kBlack);
-    // The folded corner: cut the top-right triangle, draw its fold.
-    const int s = c.Scale(), fold = 3 * s, right = 14 * s - 1;
-    for (int d = 0; d < fold; ++d) {
-        for (int x = right - fold + 1 + d; x <= right; ++x) c.Clear(x, d);
-        c.Set(right - fold + 1 + d, d, kBlack);
-        c.Set(right - fold + 1, d, kGrey);
-        c.Set(right - fold + 1 + d, fold - 1, kGrey);
-    }
-    PaintStrip(c, {{4, 6, 2, 5, kRed}, {7, 6, 2, 7, kGreen}, {10, 6, 2, 3, kBlue}});
+    for (const Shape& shape : kShapes)
+        if (shape.picture == name) Draw(c, shape);
     return c.Take();
 }
 
 }  // namespace
 
-IconResource MakeApplicationIcon() { return {{ApplicationPicture(32), ApplicationPicture(16)}}; }
-IconResource MakeDocumentIcon() { return {{DocumentPicture(32), DocumentPicture(16)}}; }
+IconResource MakeApplicationIcon() { return {{Picture("zebkit", 32), Picture("zebkit", 16)}}; }
+IconResource MakeDocumentIcon() {
+    return {{Picture("application-x-zebkit-document", 32), Picture("application-x-zebkit-document", 16)}};
+}

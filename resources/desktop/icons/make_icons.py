@@ -1,29 +1,49 @@
 #!/usr/bin/python3
-# Draws the large and scalable icons from the same picture as the program's
-# own 16 and 32 pixel icons: shapes on a 16 x 16 grid. Writes
-# scalable/*.svg and 48x48 .. 256x256/*.png (Pillow). Run from this folder.
+# Draws the large and scalable icons from pictures.txt, the shapes the
+# program's own 16 and 32 pixel icons are drawn from. Writes scalable/*.svg
+# and 48x48 .. 256x256/*.png (Pillow). Run from this folder.
 import os
 from PIL import Image, ImageDraw
 
-RED, GREEN, BLUE, YELLOW = "#ff0000", "#00ff00", "#0000ff", "#ffff00"
-BLACK, GREY, WHITE = "#000000", "#808080", "#ffffff"
+BLACK = "#000000"  # outlines
 LINE = 0.125  # outline width in grid units: 2 pixels at 256
 
-# (kind, points or rectangle, fill, outline)
-APPLICATION = [
-    ("rect", (1, 3, 4, 8), RED, BLACK),
-    ("rect", (6, 3, 3, 10), GREEN, BLACK),
-    ("rect", (10, 3, 5, 5), BLUE, BLACK),
-    ("rect", (10, 10, 5, 1), YELLOW, None),  # the selection mark
-]
-DOCUMENT = [
-    ("poly", [(2, 0), (11, 0), (14, 3), (14, 16), (2, 16)], WHITE, BLACK),
-    ("poly", [(11, 0), (11, 3), (14, 3)], WHITE, GREY),  # the folded corner
-    ("rect", (4, 6, 2, 5), RED, BLACK),
-    ("rect", (7, 6, 2, 7), GREEN, BLACK),
-    ("rect", (10, 6, 2, 3), BLUE, BLACK),
-]
-PICTURES = {"zebkit": APPLICATION, "application-x-zebkit-document": DOCUMENT}
+
+def read_pictures(path):
+    # pictures.txt as {name: [(kind, points or rectangle, fill, outline)]}.
+    rows = {}
+    with open(path) as f:
+        for line in f:
+            if line.strip() and not line.startswith("#"):
+                name, kind, x, y, w, h, colour = line.split()
+                rows.setdefault(name, []).append((kind, (int(x), int(y), int(w), int(h)), colour))
+    pictures = {}
+    for name, shapes in rows.items():
+        folds = [rect for kind, rect, _ in shapes if kind == "fold"]
+        out = pictures[name] = []
+        for kind, (x, y, w, h), colour in shapes:
+            if kind == "entry":
+                out.append(("rect", (x, y, w, h), colour, BLACK))
+            elif kind == "mark":
+                out.append(("rect", (x, y, w, h), colour, None))
+            elif kind == "page":
+                page = (x, y, w, h)
+                if folds:  # the corner cut along the fold's diagonal
+                    fx, fy, fw, fh = folds[0]
+                    corners = [(x, y), (fx, y), (x + w, fy + fh), (x + w, y + h), (x, y + h)]
+                    out.append(("poly", corners, colour, BLACK))
+                else:
+                    out.append(("rect", page, colour, BLACK))
+            elif kind == "fold":
+                out.append(("poly", [(x, y), (x, y + h), (x + w, y + h)], page_colour(shapes), colour))
+    return pictures
+
+
+def page_colour(shapes):
+    return next(colour for kind, _, colour in shapes if kind == "page")
+
+
+PICTURES = read_pictures("pictures.txt")
 
 
 def points(shape):
