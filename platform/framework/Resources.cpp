@@ -1,5 +1,7 @@
 #include "platform/framework/Resources.h"
 
+#include <algorithm>
+
 namespace {
 const ResourceSet*& Current() {
     static const ResourceSet* set = nullptr;
@@ -15,6 +17,21 @@ const typename Map::mapped_type* FindIn(const Map ResourceSet::*member, UINT id)
     return it == map.end() ? nullptr : &it->second;
 }
 }  // namespace
+
+std::vector<BYTE> IconImage::Rgba() const {
+    const std::size_t count = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0));
+    if (count == 0 || pixels.size() < count) return {};
+    std::vector<BYTE> rgba(count * 4, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i < mask.size() && mask[i]) continue;
+        const COLORREF c = colours[pixels[i] & 0x0F];
+        rgba[i * 4 + 0] = gdi::GetRValue(c);
+        rgba[i * 4 + 1] = gdi::GetGValue(c);
+        rgba[i * 4 + 2] = gdi::GetBValue(c);
+        rgba[i * 4 + 3] = 0xFF;
+    }
+    return rgba;
+}
 
 void AfxSetResources(const ResourceSet* resources) { Current() = resources; }
 const ResourceSet* AfxGetResources() { return Current(); }

@@ -124,6 +124,9 @@ struct IconImage {
     std::vector<BYTE> pixels;
     std::vector<BYTE> mask;
     std::array<COLORREF, 16> colours = StandardColours();
+    // Red, green, blue and alpha per pixel, top row first; transparent where
+    // the mask is set. Empty when the pixels do not fill the picture.
+    std::vector<BYTE> Rgba() const;
     static constexpr std::array<COLORREF, 16> StandardColours() {
         using gdi::RGB;
         return {RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),

@@ -27,25 +27,12 @@ const char* const kCouldNotPrint = "Could not start print job.";
 
 // The icon image of the given size as RGBA; transparent where the mask is set.
 ShellIconImage RgbaOfIcon(const IconResource* icon, int size) {
-    ShellIconImage out;
-    if (!icon) return out;
-    for (const IconImage& image : icon->images) {
-        if (image.width != size || image.height != size) continue;
-        const std::size_t count = std::size_t(size) * std::size_t(size);
-        if (image.pixels.size() < count) continue;
-        out.width = out.height = std::uint32_t(size);
-        out.rgba.assign(count * 4, 0);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (i < image.mask.size() && image.mask[i]) continue;
-            const COLORREF c = image.colours[image.pixels[i] & 0x0F];
-            out.rgba[i * 4 + 0] = gdi::GetRValue(c);
-            out.rgba[i * 4 + 1] = gdi::GetGValue(c);
-            out.rgba[i * 4 + 2] = gdi::GetBValue(c);
-            out.rgba[i * 4 + 3] = 0xFF;
-        }
-        break;
-    }
-    return out;
+    if (icon)
+        for (const IconImage& image : icon->images)
+            if (image.width == size && image.height == size)
+                if (std::vector<BYTE> rgba = image.Rgba(); !rgba.empty())
+                    return {std::uint32_t(size), std::uint32_t(size), std::move(rgba)};
+    return {};
 }
 
 std::filesystem::path ProgramPathOf(const CWinApp& app) {

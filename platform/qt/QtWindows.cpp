@@ -507,18 +507,14 @@ BYTE AcceleratorModifiersFromQt(Qt::KeyboardModifiers modifiers) {
 }
 
 QImage ImageFromIcon(const IconImage& icon) {
-    QImage image(icon.width, icon.height, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    const std::size_t count = std::size_t(std::max(icon.width, 0)) * std::size_t(std::max(icon.height, 0));
-    if (icon.pixels.size() < count) return image;
-    for (int y = 0; y < icon.height; ++y)
-        for (int x = 0; x < icon.width; ++x) {
-            const std::size_t i = std::size_t(y) * std::size_t(icon.width) + std::size_t(x);
-            if (i < icon.mask.size() && icon.mask[i]) continue;
-            const COLORREF c = icon.colours[icon.pixels[i] & 0x0F];
-            image.setPixel(x, y, qRgb(gdi::GetRValue(c), gdi::GetGValue(c), gdi::GetBValue(c)));
-        }
-    return image;
+    const std::vector<BYTE> rgba = icon.Rgba();
+    if (rgba.empty()) {
+        QImage image(icon.width, icon.height, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        return image;
+    }
+    return QImage(rgba.data(), icon.width, icon.height, icon.width * 4, QImage::Format_RGBA8888)
+        .convertToFormat(QImage::Format_ARGB32);
 }
 
 QIcon IconFromResource(const IconResource* icon) {

@@ -3,6 +3,7 @@
 // the installed program then finds them and writes nothing of its own.
 #include "platform/desktop/PngWriter.h"
 #include "platform/framework/ShellServices.h"
+#include "platform/qt/QtWindows.h"
 #include "resources/Resource.h"
 #include "resources/ZebResources.h"
 #include "tests/support/programs.h"
@@ -40,6 +41,24 @@ TEST(StartupInstall, InstalledIconsAreTheResourcesPictures) {
         const std::string file = ReadText(path);
         EXPECT_EQ(file, std::string(png.begin(), png.end())) << path << " differs; run with ZEB_UPDATE_ICONS=1";
     }
+}
+
+// The window's icon shows the same pixels as the installed files.
+TEST(StartupInstall, WindowIconsAreTheInstalledPictures) {
+    const struct { UINT id; const char* name; } icons[] = {{IDR_MAINFRAME, "zebkit"},
+                                                           {IDR_ZEBKITTYPE, "application-x-zebkit-document"}};
+    for (const auto& icon : icons)
+        for (const IconImage& image : ZebResources().icons.at(icon.id).images) {
+            const fs::path file = kDesktopFolder / "icons" /
+                                  (std::to_string(image.width) + "x" + std::to_string(image.width)) /
+                                  (std::string(icon.name) + ".png");
+            const QImage installed = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_ARGB32);
+            const QImage shown = ImageFromIcon(image);
+            ASSERT_EQ(installed.size(), shown.size()) << file;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    ASSERT_EQ(shown.pixel(x, y), installed.pixel(x, y)) << file << " at " << x << ", " << y;
+        }
 }
 
 TEST(StartupInstall, InstalledProgramFindsItsRegistrationInPlace) {
