@@ -33,6 +33,13 @@ constexpr Command kCommands[] = {
      "--png\twrite indexed PNG files (0000.png ...) instead of 8-bit bitmaps\n", RunUnpack},
     {"extract", "extract IN.zeb INDEX OUT.png|OUT.bmp", "write one entry as an indexed PNG or 8-bit bitmap file",
      nullptr, RunExtract},
+    {"sheet", "sheet IN.zeb OUT.png [--columns N | --packed] [--padding P] [--transparent INDEX]",
+     "put every entry on one indexed PNG with the library palette, and the frames in OUT.json",
+     "--columns N\trows of N entries, left to right (the default is one row)\n"
+     "--packed\tpack the entries into a near-square\n"
+     "--padding P\tat least P pixels between the entries and around them (default 0)\n"
+     "--transparent INDEX\tfill the padding with this index (default 0) and make it transparent\n",
+     RunSheet},
     {"palette", "palette FILE [--format gpl|pal|hex]", "print the palette of a library for other programs",
      "--format gpl|pal|hex\ta GIMP palette (the default), a JASC palette, or one #rrggbb line per colour\n",
      RunPalette},

@@ -6,7 +6,8 @@
 #include <algorithm>
 
 // The file is written by libpng's simplified interface: IHDR, an sRGB chunk
-// (our pixels are sRGB), PLTE for indexed images (palettes of 16 colours or
+// (our pixels are sRGB), PLTE for indexed images (with tRNS when a colour is
+// transparent; palettes of 16 colours or
 // fewer are packed below 8 bits a pixel), the zlib-compressed rows, IEND.
 // That interface catches libpng's errors inside libpng and returns 0, so no
 // longjmp ever crosses our frames.
@@ -15,8 +16,10 @@ namespace png {
 
 namespace {
 
+// palette: 3 bytes per colour, or 4 (with alpha, written as tRNS).
 std::vector<std::uint8_t> Encode(std::uint32_t width, std::uint32_t height, bool indexed,
-                                 std::span<const std::uint8_t> pixels, std::span<const std::uint8_t> palette) {
+                                 std::span<const std::uint8_t> pixels, std::span<const std::uint8_t> palette,
+                                 bool paletteAlpha = false) {
     const std::uint64_t rowBytes = std::uint64_t(width) * (indexed ? 1 : 4);
     const std::uint64_t raw = (rowBytes + 1) * height;
     if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu || raw > kMaxRawBytes ||
@@ -27,8 +30,8 @@ std::vector<std::uint8_t> Encode(std::uint32_t width, std::uint32_t height, bool
     image.version = PNG_IMAGE_VERSION;
     image.width = width;
     image.height = height;
-    image.format = indexed ? PNG_FORMAT_RGB_COLORMAP : PNG_FORMAT_RGBA;
-    image.colormap_entries = png_uint_32(palette.size() / 3);
+    image.format = !indexed ? PNG_FORMAT_RGBA : paletteAlpha ? PNG_FORMAT_RGBA_COLORMAP : PNG_FORMAT_RGB_COLORMAP;
+    image.colormap_entries = png_uint_32(palette.size() / (paletteAlpha ? 4 : 3));
     const void* colormap = indexed ? palette.data() : nullptr;
 
     std::vector<std::uint8_t> out(PNG_IMAGE_PNG_SIZE_MAX(image));
@@ -61,11 +64,18 @@ std::vector<std::uint8_t> EncodeRgba(std::uint32_t width, std::uint32_t height, 
 
 std::vector<std::uint8_t> EncodeIndexed(std::uint32_t width, std::uint32_t height,
                                         std::span<const std::uint8_t> indices,
-                                        std::span<const std::uint8_t> paletteRgb) {
+                                        std::span<const std::uint8_t> paletteRgb, int transparentIndex) {
     const std::size_t colours = paletteRgb.size() / 3;
     if (paletteRgb.size() % 3 != 0 || colours == 0 || colours > 256) return {};
     if (std::any_of(indices.begin(), indices.end(), [&](std::uint8_t i) { return i >= colours; })) return {};
-    return Encode(width, height, true, indices, paletteRgb);
+    if (transparentIndex < 0) return Encode(width, height, true, indices, paletteRgb);
+    if (std::size_t(transparentIndex) >= colours) return {};
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(colours * 4);
+    for (std::size_t k = 0; k < colours; ++k)
+        rgba.insert(rgba.end(), {paletteRgb[3 * k], paletteRgb[3 * k + 1], paletteRgb[3 * k + 2],
+                                 std::uint8_t(k == std::size_t(transparentIndex) ? 0 : 255)});
+    return Encode(width, height, true, indices, rgba, true);
 }
 
 }  // namespace png

@@ -17,9 +17,11 @@ std::vector<std::uint8_t> EncodeRgba(std::uint32_t width, std::uint32_t height, 
 
 // indices: width * height bytes, top row first; paletteRgb: 3 bytes per colour,
 // 1 to 256 colours. Empty result on a size mismatch or an index outside the palette.
+// A transparent index (0 to 255, below the palette's size) is fully
+// transparent in the file (tRNS); every other colour stays opaque.
 std::vector<std::uint8_t> EncodeIndexed(std::uint32_t width, std::uint32_t height,
                                         std::span<const std::uint8_t> indices,
-                                        std::span<const std::uint8_t> paletteRgb);
+                                        std::span<const std::uint8_t> paletteRgb, int transparentIndex = -1);
 
 // The checksums of the format (zlib's), for code that builds chunks by hand.
 std::uint32_t Crc32(std::span<const std::uint8_t> data);
