@@ -7,7 +7,8 @@ namespace {
 
 bool IsIndexOf(const EditHistory::EntryList& list, int index) { return index >= 0 && index < list.GetSize(); }
 
-// The entry at from ends at to; those between shift by one place towards from.
+}  // namespace
+
 void MoveEntry(EditHistory::EntryList& list, int from, int to) {
     gdi::CBitmap** data = list.GetData();
     if (from < to)
@@ -15,8 +16,6 @@ void MoveEntry(EditHistory::EntryList& list, int from, int to) {
     else
         std::rotate(data + to, data + from, data + from + 1);
 }
-
-}  // namespace
 
 void EditHistory::Push(Step step) {
     try {

@@ -61,3 +61,7 @@ private:
     std::size_t m_done = 0;  // steps [0, m_done) are done, the rest undone
     std::optional<std::size_t> m_saved = 0;
 };
+
+// The one move of the entry list: the entry at from ends at to, those
+// between shift by one place towards from. Both must be indices of the list.
+void MoveEntry(EditHistory::EntryList& list, int from, int to);

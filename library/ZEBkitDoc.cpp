@@ -128,13 +128,7 @@ gdi::HBITMAP CZEBkitDoc::DetachBitmap(int nIndex) {
 BOOL CZEBkitDoc::MoveBitmap(int nFrom, int nTo) {
     if (!IsValidIndex(nFrom) || !IsValidIndex(nTo) || nFrom == nTo) return FALSE;
     ListChanged();
-    CBitmap* moved = m_bitmaps[nFrom];
-    if (nFrom < nTo) {
-        for (int i = nFrom; i < nTo; ++i) m_bitmaps[i] = m_bitmaps[i + 1];
-    } else {
-        for (int i = nFrom; i > nTo; --i) m_bitmaps[i] = m_bitmaps[i - 1];
-    }
-    m_bitmaps[nTo] = moved;
+    MoveEntry(m_bitmaps, nFrom, nTo);
     if (m_recording)
         m_history.Moved(nFrom, nTo);
     else

@@ -1,10 +1,11 @@
 // The library document: the ordered list of entries (device bitmaps) and the
 // one palette they share, the library file's reader and writer, the two
-// strip operations the view draws with, and the undo history of the list.
+// strip operations (EntryDrawing.cpp), and the undo history of the list.
 #pragma once
 
+#include <cstdint>
+
 #include "library/EditHistory.h"
-#include "library/StripLayout.h"
 #include "platform/framework/Array.h"
 #include "platform/framework/Document.h"
 #include "platform/graphics/GdiObjects.h"
@@ -19,6 +20,8 @@ public:
     // The hint of the views' update after an undo or redo: the entries may
     // stand anywhere now, so a selection names nothing the user chose.
     static constexpr LPARAM kHintHistoryStep = 1;
+    // The space before, between and above the entries of the strip.
+    static constexpr int kEntrySpacing = 10;
 
     // While one lives, the changes the list operations make are the user's
     // and go into the undo history, one step each. A change made without one
@@ -78,14 +81,14 @@ public:
 
     // Draws entry nIndex (a valid index) with its top-left corner at (x, y),
     // inverted against the background when selected; answers where the next
-    // entry goes: (x + width + kStripSpacing, y).
+    // entry goes: (x + width + kEntrySpacing, y).
     gdi::POINT DrawBitmap(gdi::CDC* dc, int nIndex, int x, int y, BOOL bSelected);
-    // (sum of spacing + width, topMargin + largest height).
+    // (sum of spacing + width, topMargin + largest height), saturated to
+    // drawing coordinates.
     gdi::SIZE GetLibraryExtent(int spacing, int topMargin);
-    // Where the strip puts each entry (StripDrawing.cpp): made again after
-    // any change to the list, when it is next asked for. Raises the
-    // out-of-memory error when it cannot be made.
-    const StripLayout& GetStripLayout();
+    // Counts every change to the entry list, so that what is worked out from
+    // the list (the strip's layout) knows when to work it out again.
+    std::uint64_t GetRevision() const { return m_listChanges; }
 
     // ID_FILE_IMPORT_BITMAP (ImportBitmap.cpp).
     void OnFileImportBitmap();
@@ -119,11 +122,7 @@ private:
     EditHistory m_history;
     bool m_recording = false;  // inside an UndoableEdit
 
-    // Every path that changes m_bitmaps counts the change, so that a layout
-    // made for an older list is never used; the layout also compares the
-    // entry count, for code that edits m_bitmaps directly.
+    // Every path that changes m_bitmaps counts the change.
     void ListChanged() { ++m_listChanges; }
     std::uint64_t m_listChanges = 0;
-    std::uint64_t m_layoutChanges = 0;  // the m_listChanges m_layout was made at
-    StripLayout m_layout;
 };

@@ -14,12 +14,12 @@
 
 #include "library/DisplayContext.h"
 #include "library/LibraryFile.h"
-#include "library/StripDrawing.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/desktop/PngWriter.h"
 #include "platform/framework/File.h"
 #include "tools/Commands.h"
 #include "tools/ToolSupport.h"
+#include "view/StripDrawing.h"
 
 namespace {
 
@@ -63,7 +63,8 @@ struct Picture {
 Picture DrawPicture(CZEBkitDoc& doc, int maxWidth) {
     Picture picture;
     // The view's extent over the entries that fit.
-    const StripLayout& layout = doc.GetStripLayout();
+    StripLayoutCache cache;
+    const StripLayout& layout = cache.Get(doc);
     const std::ptrdiff_t count = layout.CountWithin(maxWidth);
     std::int64_t width = count > 0 ? layout.GetEntryRect(count - 1).right : 0;
     std::int64_t height = std::int64_t(kStripSpacing) + layout.GetTallest(count);
@@ -80,7 +81,7 @@ Picture DrawPicture(CZEBkitDoc& doc, int maxWidth) {
         if (!dc.IsReady()) throw CResourceException();
         // The entries past those that fit lie beyond the picture's right edge.
         CForegroundPalette palette(dc, doc.GetLibraryPalette());
-        DrawStrip(doc, &dc, -1);
+        DrawStrip(doc, layout, &dc, {});
     }
     const gdi::BYTE* bits = gdi::BitmapData(surface.GetSafeHandle());
     gdi::BITMAP info{};

@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "library/DisplayContext.h"
-#include "library/StripDrawing.h"
 #include "platform/framework/ClientDC.h"
 #include "platform/framework/CommandIds.h"
+#include "view/StripDrawing.h"
 
 const CRuntimeClass* CZEBkitView::GetThisClass() { return DynamicClass<CZEBkitView, CScrollView>("CZEBkitView"); }
 
@@ -54,7 +54,7 @@ void CZEBkitView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
 }
 
 void CZEBkitView::ShowLastEntry() {
-    const StripLayout& layout = GetDocument()->GetStripLayout();
+    const StripLayout& layout = GetStripLayout();
     if (layout.GetCount() == 0) return;
     // The strip ends at the last entry's right edge, or where drawing
     // coordinates end when it lies beyond them.
@@ -65,11 +65,11 @@ void CZEBkitView::ShowLastEntry() {
 }
 
 void CZEBkitView::UpdateScrollSizes() {
-    SetScrollSizes(MM_TEXT, GetDocument()->GetLibraryExtent(kStripSpacing, kStripSpacing));
+    SetScrollSizes(MM_TEXT, GetStripLayout().GetExtent());
 }
 
 std::vector<gdi::RECT> CZEBkitView::GetPrintPieces() {
-    const StripLayout& layout = GetDocument()->GetStripLayout();
+    const StripLayout& layout = GetStripLayout();
     std::vector<gdi::RECT> pieces;
     pieces.reserve(std::size_t(layout.GetCount()));
     for (std::ptrdiff_t k = 0; k < layout.GetCount(); ++k) {
@@ -84,11 +84,12 @@ std::vector<gdi::RECT> CZEBkitView::GetPrintPieces() {
 void CZEBkitView::OnDraw(gdi::CDC* dc) {
     CZEBkitDoc* doc = GetDocument();
     CForegroundPalette palette(*dc, doc->GetLibraryPalette());
-    DrawStrip(*doc, dc, m_nSelected);
+    const int selected[] = {m_nSelected};
+    DrawStrip(*doc, GetStripLayout(), dc, m_nSelected >= 0 ? std::span<const int>(selected) : std::span<const int>());
 }
 
 int CZEBkitView::EntryAt(POINT stripPoint) const {
-    return int(GetDocument()->GetStripLayout().EntryAt(stripPoint.x, stripPoint.y));
+    return int(GetStripLayout().EntryAt(stripPoint.x, stripPoint.y));
 }
 
 void CZEBkitView::OnLButtonDown(UINT flags, POINT point) {

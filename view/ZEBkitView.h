@@ -1,5 +1,5 @@
 // The strip view: every library entry side by side in one horizontal strip,
-// placed by the library's strip layout (StripLayout.h).
+// placed by the strip layout (StripLayout.h).
 // The selected entry (m_nSelected, -1 for none) is drawn inverted against the
 // background, inside a dotted frame. A press selects, moves or deselects;
 // Delete removes the selected entry; the arrow, page, Home and End keys move
@@ -8,6 +8,7 @@
 
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/ScrollView.h"
+#include "view/StripLayout.h"
 
 class CZEBkitView : public CScrollView {
 public:
@@ -44,6 +45,9 @@ public:
 
     // The entry whose rectangle holds the point (strip coordinates), or -1.
     int EntryAt(POINT stripPoint) const;
+    // Where the strip puts the document's entries, made again after any
+    // change to the list. Raises the out-of-memory error when it cannot be made.
+    const StripLayout& GetStripLayout() const { return m_layout.Get(*GetDocument()); }
     // Scrolls, only if needed, so that the last entry shows: after a paste,
     // and on an update notification with hint 0, which is the import's (other
     // notifications pass a hint of their own).
@@ -52,5 +56,6 @@ public:
     int m_nSelected = -1;
 
 private:
+    mutable StripLayoutCache m_layout;
     bool m_bInInitialUpdate = false;  // its update is no import: the strip shows from its start
 };

@@ -1,7 +1,9 @@
-#include "library/StripLayout.h"
+#include "view/StripLayout.h"
 
 #include <algorithm>
 #include <limits>
+
+#include "platform/framework/Exceptions.h"
 
 namespace {
 
@@ -32,15 +34,12 @@ std::int64_t StripLayout::GetNextLeft() const {
     return m_entries.back().left + m_entries.back().width + kStripSpacing;
 }
 
-std::int64_t StripLayout::GetWidthSum() const { return GetNextLeft() - std::int64_t(kStripSpacing) * (GetCount() + 1); }
-
 gdi::LONG StripLayout::GetTallest(std::ptrdiff_t count) const {
     return count > 0 ? m_entries[std::size_t(count - 1)].tallest : 0;
 }
 
-gdi::SIZE StripLayout::GetExtent(int spacing, int topMargin) const {
-    return {Saturated(GetWidthSum() + std::int64_t(spacing) * GetCount()),
-            Saturated(std::int64_t(topMargin) + GetTallest(GetCount()))};
+gdi::SIZE StripLayout::GetExtent() const {
+    return {Saturated(GetNextLeft() - kStripSpacing), Saturated(std::int64_t(kStripSpacing) + GetTallest(GetCount()))};
 }
 
 std::ptrdiff_t StripLayout::EntryAt(std::int64_t x, std::int64_t y) const {
@@ -63,4 +62,24 @@ std::ptrdiff_t StripLayout::FirstEndingAfter(std::int64_t x) const {
 std::ptrdiff_t StripLayout::CountWithin(std::int64_t width) const {
     if (m_entries.empty()) return 0;
     return std::max<std::ptrdiff_t>(1, FirstEndingAfter(width));
+}
+
+const StripLayout& StripLayoutCache::Get(CZEBkitDoc& doc) {
+    // A layout left half made (memory ran out) holds fewer entries than the list, so it is made again.
+    if (m_made && m_revision == doc.GetRevision() && m_layout.GetCount() == doc.m_bitmaps.GetSize())
+        return m_layout;
+    m_made = false;
+    m_layout.Clear();
+    // Drawing and hit tests reach here; running out of memory is the framework's error there.
+    WithMemoryException([&] {
+        m_layout.Reserve(doc.m_bitmaps.GetSize());
+        for (auto k = decltype(doc.m_bitmaps.GetSize()){0}; k < doc.m_bitmaps.GetSize(); ++k) {
+            gdi::BITMAP bm{};
+            doc.m_bitmaps[k]->GetBitmap(&bm);
+            m_layout.Append({bm.bmWidth, bm.bmHeight});
+        }
+    });
+    m_revision = doc.GetRevision();
+    m_made = true;
+    return m_layout;
 }

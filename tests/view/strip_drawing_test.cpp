@@ -12,12 +12,16 @@ protected:
 };
 
 TEST_F(StripDrawingTest, ExtentOfTheStrip) {
-    struct Case { std::vector<gdi::SIZE> entries; gdi::LONG cx, cy; };
-    const Case cases[] = {{{}, 0, 10}, {{{32, 20}}, 42, 30}, {{{32, 20}, {16, 40}, {64, 8}}, 142, 50}};
+    struct Case { std::vector<gdi::SIZE> entries; int spacing, topMargin; gdi::LONG cx, cy; };
+    const std::vector<gdi::SIZE> abc = {{32, 20}, {16, 40}, {64, 8}};
+    const Case cases[] = {
+        {{}, 10, 10, 0, 10},     {{{32, 20}}, 10, 10, 42, 30}, {abc, 10, 10, 142, 50},
+        {abc, 0, 0, 112, 40},    {abc, 3, 7, 121, 47},         {{}, 3, 7, 0, 7},
+    };
     for (const Case& c : cases) {
         doc.DeleteContents();
         for (auto size : c.entries) Add(size.cx, size.cy, 0);
-        gdi::SIZE extent = doc.GetLibraryExtent(10, 10);
+        gdi::SIZE extent = doc.GetLibraryExtent(c.spacing, c.topMargin);
         EXPECT_EQ(extent.cx, c.cx);
         EXPECT_EQ(extent.cy, c.cy);
     }

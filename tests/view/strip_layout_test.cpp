@@ -1,11 +1,11 @@
 // The strip layout: where entries go, the entry at a point, the first entry
-// an area meets, the extent; and the document's layout, which must follow
-// every change to the entry list.
+// an area meets, the extent; and the cached layout of a document, which must
+// follow every change to the entry list.
 #include <functional>
 #include <limits>
 
-#include "library/StripLayout.h"
 #include "tests/support/library_test.h"
+#include "view/StripLayout.h"
 
 namespace {
 
@@ -59,14 +59,10 @@ TEST(StripLayout, FirstEntryEndingAfterAndThoseWithinAWidth) {
     EXPECT_EQ(StripLayout().CountWithin(1000), 0);
 }
 
-TEST(StripLayout, ExtentWithAnySpacing) {
+TEST(StripLayout, Extent) {
     const StripLayout layout = LayoutOf(kABC);
     EXPECT_EQ(layout.GetExtent().cx, 142);
     EXPECT_EQ(layout.GetExtent().cy, 50);
-    EXPECT_EQ(layout.GetExtent(0, 0).cx, 112);
-    EXPECT_EQ(layout.GetExtent(0, 0).cy, 40);
-    EXPECT_EQ(layout.GetExtent(3, 7).cx, 121);
-    EXPECT_EQ(layout.GetExtent(3, 7).cy, 47);
     EXPECT_EQ(layout.GetTallest(1), 20);
     EXPECT_EQ(layout.GetTallest(2), 40);
     EXPECT_EQ(StripLayout().GetExtent().cx, 0);
@@ -87,8 +83,9 @@ TEST(StripLayout, PositionsBeyondDrawingCoordinates) {
     EXPECT_EQ(layout.GetExtent().cy, 13);
 }
 
-// The document's layout is the one made afresh from its entries after every
-// operation that changes the list, undo, redo, load and emptying included.
+// The cached layout of a document is the one made afresh from its entries
+// after every operation that changes the list, undo, redo, load and emptying
+// included.
 class DocumentStripLayout : public zebtest::LibraryTest {
 protected:
     StripLayout Fresh() {
@@ -102,6 +99,7 @@ protected:
     }
     void Add(int width, int height) { doc.AddBitmap(zebtest::MakePatternEntry(width, height)); }
     CZEBkitDoc doc;
+    StripLayoutCache cache;
 };
 
 TEST_F(DocumentStripLayout, FollowsEveryChangeToTheList) {
@@ -138,9 +136,9 @@ TEST_F(DocumentStripLayout, FollowsEveryChangeToTheList) {
     Add(10, 10);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        doc.GetStripLayout();  // made before the change, so a stale one would show
+        cache.Get(doc);  // made before the change, so a stale one would show
         step.change();
-        EXPECT_TRUE(doc.GetStripLayout() == Fresh());
+        EXPECT_TRUE(cache.Get(doc) == Fresh());
         EXPECT_EQ(doc.GetLibraryExtent(10, 10).cx, Fresh().GetExtent().cx);
     }
     doc.DeleteContents();

@@ -9,9 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "library/ZEBkitDoc.h"
 #include "platform/graphics/Gdi.h"
 
-inline constexpr int kStripSpacing = 10;
+inline constexpr int kStripSpacing = CZEBkitDoc::kEntrySpacing;
 // The selection's dotted frame lies this far outside its entry.
 inline constexpr int kSelectionFrameMargin = 2;
 
@@ -32,12 +33,11 @@ public:
     StripRect GetEntryRect(std::ptrdiff_t k) const;
     // Where the next entry appended would start.
     std::int64_t GetNextLeft() const;
-    // The widths of all entries added up, and the tallest of the first count.
-    std::int64_t GetWidthSum() const;
+    // The tallest of the first count entries.
     gdi::LONG GetTallest(std::ptrdiff_t count) const;
-    // (sum of spacing + width, topMargin + the largest height) over all
-    // entries, saturated to drawing coordinates.
-    gdi::SIZE GetExtent(int spacing = kStripSpacing, int topMargin = kStripSpacing) const;
+    // (sum of kStripSpacing + width, kStripSpacing + the largest height)
+    // over all entries, saturated to drawing coordinates.
+    gdi::SIZE GetExtent() const;
 
     // The entry whose rectangle holds the point, or -1.
     std::ptrdiff_t EntryAt(std::int64_t x, std::int64_t y) const;
@@ -57,4 +57,18 @@ private:
         friend bool operator==(const Entry&, const Entry&) = default;
     };
     std::vector<Entry> m_entries;
+};
+
+// The layout of a document's entries, made again when it is next asked for
+// after any change to the list: the document counts its changes in a
+// revision, and the entry count is compared too, for code that edits the
+// list directly. Raises the out-of-memory error when it cannot be made.
+class StripLayoutCache {
+public:
+    const StripLayout& Get(CZEBkitDoc& doc);
+
+private:
+    StripLayout m_layout;
+    std::uint64_t m_revision = 0;  // the document's revision m_layout was made at
+    bool m_made = false;
 };
