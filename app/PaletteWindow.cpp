@@ -1,7 +1,6 @@
 #include "app/PaletteWindow.h"
 
-#include <algorithm>
-
+#include "library/LibraryColours.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/qt/QtPaletteWindow.h"
@@ -9,17 +8,13 @@
 
 namespace {
 
-// The colours of the library open in the frame; none without a palette.
-std::vector<std::uint32_t> LibraryColours(CFrameWnd& frame) {
+// The 256 colours of the library open in the frame; none without a library.
+std::vector<std::uint32_t> LibraryColoursOf(CFrameWnd& frame) {
     auto* doc = dynamic_cast<CZEBkitDoc*>(frame.GetActiveDocument());
-    gdi::CPalette* palette = doc ? doc->GetLibraryPalette() : nullptr;
-    if (!palette) return {};
-    std::vector<gdi::PALETTEENTRY> entries(std::size_t(std::clamp(palette->GetEntryCount(), 0, 256)));
-    const UINT got = gdi::GetPaletteEntries(*palette, 0, UINT(entries.size()), entries.data());
-    std::vector<std::uint32_t> colours;
-    for (UINT k = 0; k < got; ++k)
-        colours.push_back(std::uint32_t(entries[k].peRed) << 16 | std::uint32_t(entries[k].peGreen) << 8 |
-                          entries[k].peBlue);
+    if (!doc) return {};
+    const LibraryColours table(*doc);
+    std::vector<std::uint32_t> colours(LibraryColours::kCount);
+    for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = table.Packed(k);
     return colours;
 }
 
@@ -31,7 +26,7 @@ CPaletteWindow::~CPaletteWindow() = default;
 QtPaletteWindow& CPaletteWindow::Window() {
     if (!m_window)
         m_window = std::make_unique<QtPaletteWindow>(WidgetOf(m_frame.GetImpl()), "Palette",
-                                                     [this] { return LibraryColours(m_frame); });
+                                                     [this] { return LibraryColoursOf(m_frame); });
     return *m_window;
 }
 

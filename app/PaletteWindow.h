@@ -1,4 +1,4 @@
-// View > Palette: the library palette in a small modeless window of
+// View > Palette: the library's 256 colours in a small modeless window of
 // swatches, following the library of the frame it belongs to.
 #pragma once
 

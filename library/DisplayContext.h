@@ -1,17 +1,18 @@
-// The device context through which the library reads the display's colour
+// The device context through which the library reaches the display's colour
 // table and creates its bitmaps, and the foreground selection of the library
-// palette into it. Kept in one place so that the choice of window is made once.
+// palette into it. The palette display has one colour table per process, so
+// no window is involved.
 #pragma once
 
-#include "platform/framework/ClientDC.h"
 #include "platform/graphics/GdiObjects.h"
 
-// A context for the main window's client area; while there is no main window
-// (headless, or a file opened at start-up), the screen's. Raises the resource
-// error when none can be had.
-class CMainWindowDC : public CClientDC {
+// The display's screen context. Raises the resource error when none can be had.
+class CDisplayDC : public gdi::CDC {
 public:
-    CMainWindowDC();
+    CDisplayDC();
+    ~CDisplayDC() override;
+    CDisplayDC(const CDisplayDC&) = delete;
+    CDisplayDC& operator=(const CDisplayDC&) = delete;
 };
 
 // Selects a palette as the foreground palette of a context and realises it;

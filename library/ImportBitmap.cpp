@@ -15,11 +15,9 @@
 #include "library/DisplayContext.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/desktop/PngReader.h"
-#include "platform/framework/ClientDC.h"
 #include "platform/framework/File.h"
 #include "platform/framework/Prompt.h"
-#include "platform/framework/WinApp.h"
-#include "platform/framework/Wnd.h"
+#include "platform/framework/WaitCursor.h"
 #include "platform/graphics/DibBands.h"
 
 namespace {
@@ -91,7 +89,7 @@ bmp::DecodedBitmap Decode(std::span<const std::uint8_t> bytes, const CString& pa
 
 // The first import gives the library its palette. FALSE: the display has no
 // palette, so there is none to create and nothing is imported.
-bool CreateLibraryPalette(CZEBkitDoc& doc, CMainWindowDC& dc, const bmp::DecodedBitmap& image) {
+bool CreateLibraryPalette(CZEBkitDoc& doc, CDisplayDC& dc, const bmp::DecodedBitmap& image) {
     if ((dc.GetDeviceCaps(gdi::RASTERCAPS) & gdi::RC_PALETTE) == 0) return false;
     // A true-colour file without a table, or a table too long: the halftone palette.
     if (image.colours.empty() || image.colours.size() > 256) {
@@ -138,7 +136,7 @@ std::unique_ptr<gdi::BITMAPINFO> Describe(const bmp::DecodedBitmap& image) {
 }
 
 // The device bitmap of the decoded pixels, mapped onto the palette realised in dc.
-gdi::HBITMAP Convert(CMainWindowDC& dc, const bmp::DecodedBitmap& image, const CString& path) {
+gdi::HBITMAP Convert(CDisplayDC& dc, const bmp::DecodedBitmap& image, const CString& path) {
     const auto info = Describe(image);
     const void* bits = image.trueColour && !image.rgb.empty() ? static_cast<const void*>(image.rgb.data())
                                                               : static_cast<const void*>(image.rows.data());
@@ -150,7 +148,7 @@ gdi::HBITMAP Convert(CMainWindowDC& dc, const bmp::DecodedBitmap& image, const C
 
 // The same for rows still in the file, read in bands by the conversion's
 // threads, so that the file is never held whole.
-gdi::HBITMAP ConvertFromFile(CMainWindowDC& dc, const bmp::RowsInFile& rows, CFile& file, const CString& path) {
+gdi::HBITMAP ConvertFromFile(CDisplayDC& dc, const bmp::RowsInFile& rows, CFile& file, const CString& path) {
     const bmp::DecodedBitmap& image = rows.image;
     const auto info = Describe(image);
     const ULONGLONG length = file.GetLength();
@@ -191,12 +189,6 @@ std::optional<bmp::RowsInFile> RowsToReadInBands(CFile& file, const FileBytes& h
     return bmp::FindRowsInFile(head.Span(), length);
 }
 
-// Repaints the main window's client area without erasing it; headless there
-// is no window.
-void InvalidateMainWindow() {
-    if (CWnd* main = AfxGetMainWnd()) main->InvalidateRect(nullptr, FALSE);
-}
-
 BOOL ImportFile(CZEBkitDoc& doc, const CString& path) {
     CFile file;
     CFileException error(CFileException::none, 0, path);
@@ -209,7 +201,7 @@ BOOL ImportFile(CZEBkitDoc& doc, const CString& path) {
     }
     const bmp::DecodedBitmap image = inBands ? inBands->image : Decode(bytes.Span(), path);  // may point into bytes
 
-    CMainWindowDC dc;
+    CDisplayDC dc;
     if (!doc.GetLibraryPalette() && !CreateLibraryPalette(doc, dc, image)) return FALSE;
 
     gdi::HBITMAP bitmap;
@@ -218,8 +210,7 @@ BOOL ImportFile(CZEBkitDoc& doc, const CString& path) {
         bitmap = inBands ? ConvertFromFile(dc, *inBands, file, path) : Convert(dc, image, path);
     }
     doc.AddBitmap(bitmap);  // marks the document modified
-    doc.UpdateAllViews(nullptr);
-    InvalidateMainWindow();
+    doc.UpdateAllViews(nullptr, CZEBkitDoc::kHintEntryAdded);
     return TRUE;
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "library/DisplayContext.h"
+#include "library/LibraryColours.h"
 #include "library/LibraryFile.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/graphics/Parallel.h"
@@ -123,19 +124,16 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
 
     ar.WriteString(kMagic);
 
-    // The stored pixels index the display's colour table, so that table, with
-    // the library palette realised into it, is the palette written.
-    CMainWindowDC dc;
+    // The stored pixels index the library's colours, so they are the palette written.
+    const LibraryColours colours(doc);
     gdi::PALETTEENTRY table[kColours];
-    {
-        CForegroundPalette realised(dc, doc.GetLibraryPalette());
-        for (UINT i = 0; i < kColours; ++i) gdi::GetSystemPaletteEntries(dc, i, 1, &table[i]);
-    }
     BYTE stored[3 * kColours];
     for (UINT k = 0; k < kColours; ++k) {
-        stored[3 * k] = BYTE(table[k].peRed >> 2);
-        stored[3 * k + 1] = BYTE(table[k].peGreen >> 2);
-        stored[3 * k + 2] = BYTE(table[k].peBlue >> 2);
+        const bmp::Rgb& c = colours[k];
+        table[k] = {c.red, c.green, c.blue, 0};
+        stored[3 * k] = LibraryColours::Stored(c.red);
+        stored[3 * k + 1] = LibraryColours::Stored(c.green);
+        stored[3 * k + 2] = LibraryColours::Stored(c.blue);
     }
     ar.Write(stored, sizeof stored);
     WriteWord(ar, count);
@@ -249,7 +247,7 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
     const std::size_t count = ReadWord(ar);
     if (count == 0) return;
 
-    CMainWindowDC dc;
+    CDisplayDC dc;
     CForegroundPalette realised(dc, doc.GetLibraryPalette());
     // Entries are read in batches into one buffer, and each batch becomes
     // device bitmaps at once (the conversion shared among threads). The

@@ -20,6 +20,9 @@ public:
     // The hint of the views' update after an undo or redo: the entries may
     // stand anywhere now, so a selection names nothing the user chose.
     static constexpr LPARAM kHintHistoryStep = 1;
+    // The hint of the views' update after an entry was appended (an import):
+    // the views show the new last entry.
+    static constexpr LPARAM kHintEntryAdded = 2;
     // The space before, between and above the entries of the strip.
     static constexpr int kEntrySpacing = 10;
 

@@ -15,6 +15,7 @@
 
 #include "library/EntryFile.h"
 #include "library/ImportBitmap.h"
+#include "library/LibraryColours.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/File.h"
 #include "tools/Commands.h"
@@ -130,7 +131,7 @@ int RunUnpack(int argc, char** argv) {
     }
     int failures = 0;
     try {
-        const auto colours = LibraryColours(doc);
+        const auto colours = LibraryColours(doc).Table();
         for (int i = 0; i < int(doc.m_bitmaps.GetSize()); ++i) {
             char name[32];
             std::snprintf(name, sizeof name, asPng ? "%04d.png" : "%04d.bmp", i);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "library/LibraryColours.h"
 #include "library/ZEBkitDoc.h"
 #include "tools/Commands.h"
 #include "tools/ToolSupport.h"
@@ -19,17 +20,11 @@ struct Colour {
     unsigned red, green, blue;
 };
 
-// The display's table with the library palette realised: what a save reads.
+// The library's colours, as a save stores them.
 std::vector<Colour> LibraryPalette(CZEBkitDoc& doc) {
-    gdi::CPalette* palette = doc.GetLibraryPalette();
-    const int count = palette ? palette->GetEntryCount() : 0;
-    const auto table = LibraryColours(doc);
+    const LibraryColours table(doc);
     std::vector<Colour> colours;
-    for (int k = 0; k < count && k < 256; ++k) {
-        auto stored = [](unsigned v) { return (v >> 2) << 2; };
-        const bmp::Rgb& c = table[std::size_t(k)];
-        colours.push_back({stored(c.red), stored(c.green), stored(c.blue)});
-    }
+    for (const bmp::Rgb& c : table.Table()) colours.push_back({c.red, c.green, c.blue});
     return colours;
 }
 

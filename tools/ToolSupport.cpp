@@ -6,8 +6,6 @@
 #include <cstring>
 #include <iostream>
 
-#include "library/DisplayContext.h"
-#include "library/ZEBkitDoc.h"
 #include "platform/framework/Prompt.h"
 #include "tools/Commands.h"
 
@@ -57,14 +55,4 @@ int NoSuchEntry(const std::string& path, int index, int count) {
 
 void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     ReplaceFileContents(path, bytes.data(), bytes.size());
-}
-
-std::array<bmp::Rgb, 256> LibraryColours(CZEBkitDoc& doc) {
-    CMainWindowDC dc;
-    CForegroundPalette selected(dc, doc.GetLibraryPalette());
-    std::array<gdi::PALETTEENTRY, 256> entries{};
-    gdi::GetSystemPaletteEntries(dc, 0, 256, entries.data());
-    std::array<bmp::Rgb, 256> colours;
-    for (std::size_t k = 0; k < 256; ++k) colours[k] = {entries[k].peRed, entries[k].peGreen, entries[k].peBlue};
-    return colours;
 }

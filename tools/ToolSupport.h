@@ -2,15 +2,10 @@
 // error, and usage complaints.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "library/BmpReader.h"
-
-class CZEBkitDoc;
 
 // Routes every message box to standard error, one line each, with the texts
 // the editor shows; questions are answered No (Cancel where there is no No).
@@ -35,7 +30,3 @@ int NoSuchEntry(const std::string& path, int index, int count);
 // place: path holds its old or its new contents, whatever happens. Raises the
 // file error on failure.
 void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
-
-// The colours that the entries' pixel values index: the display's table with
-// the library palette realised, exactly what the library file stores.
-std::array<bmp::Rgb, 256> LibraryColours(CZEBkitDoc& doc);

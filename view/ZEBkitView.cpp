@@ -36,11 +36,6 @@ void CZEBkitView::OnInitialUpdate() {
     // An empty range first: the bars go and the position returns to the
     // origin, so a new library always shows from its left end.
     SetScrollSizes(MM_TEXT, gdi::SIZE{0, 0});
-    struct Mark {
-        bool& flag;
-        explicit Mark(bool& f) : flag(f) { flag = true; }
-        ~Mark() { flag = false; }
-    } initial(m_bInInitialUpdate);
     CScrollView::OnInitialUpdate();
 }
 
@@ -48,8 +43,7 @@ void CZEBkitView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
     if (m_nSelected > GetDocument()->m_bitmaps.GetSize() - 1 || hint == CZEBkitDoc::kHintHistoryStep)
         m_nSelected = -1;
     UpdateScrollSizes();
-    // The plain notification comes from an import, which appends an entry.
-    if (hint == 0 && !m_bInInitialUpdate) ShowLastEntry();
+    if (hint == CZEBkitDoc::kHintEntryAdded) ShowLastEntry();
     CScrollView::OnUpdate(sender, hint, hintObject);
 }
 

@@ -49,13 +49,11 @@ public:
     // change to the list. Raises the out-of-memory error when it cannot be made.
     const StripLayout& GetStripLayout() const { return m_layout.Get(*GetDocument()); }
     // Scrolls, only if needed, so that the last entry shows: after a paste,
-    // and on an update notification with hint 0, which is the import's (other
-    // notifications pass a hint of their own).
+    // and on the update that tells of an appended entry (an import's).
     void ShowLastEntry();
 
     int m_nSelected = -1;
 
 private:
     mutable StripLayoutCache m_layout;
-    bool m_bInInitialUpdate = false;  // its update is no import: the strip shows from its start
 };

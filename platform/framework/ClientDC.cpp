@@ -1,6 +1,5 @@
 #include "platform/framework/ClientDC.h"
 
-#include "platform/framework/Backend.h"
 #include "platform/framework/Exceptions.h"
 
 CClientDC::CClientDC(CWnd* window) : m_pWnd(window) {
@@ -13,19 +12,4 @@ CClientDC::CClientDC(CWnd* window) : m_pWnd(window) {
 CClientDC::~CClientDC() {
     gdi::HDC dc = Detach();
     if (dc) gdi::ReleaseDC(nullptr, dc);
-}
-
-CWaitCursor::CWaitCursor() {
-    if (Backend* backend = AfxGetBackend()) backend->SetWaitCursor(true);
-}
-
-CWaitCursor::~CWaitCursor() {
-    if (Backend* backend = AfxGetBackend()) backend->SetWaitCursor(false);
-}
-
-void CWaitCursor::Restore() {
-    if (Backend* backend = AfxGetBackend()) {
-        backend->SetWaitCursor(false);
-        backend->SetWaitCursor(true);
-    }
 }

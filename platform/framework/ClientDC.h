@@ -1,4 +1,4 @@
-// Device contexts tied to windows, and the wait cursor.
+// Device contexts tied to windows.
 //
 //   CClientDC dc(AfxGetMainWnd());  // the main window's client area; the screen when null
 //   dc.SelectPalette(...); ...
@@ -6,6 +6,7 @@
 // For a view, OnPrepareDC(&dc) moves the context by the scroll position.
 #pragma once
 
+#include "platform/framework/WaitCursor.h"
 #include "platform/framework/Wnd.h"
 #include "platform/graphics/GdiObjects.h"
 
@@ -18,14 +19,4 @@ public:
     explicit CClientDC(CWnd* window);
     ~CClientDC() override;
     CWnd* m_pWnd;
-};
-
-// Shows the busy cursor while it lives.
-class CWaitCursor {
-public:
-    CWaitCursor();
-    ~CWaitCursor();
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-    void Restore();  // shows it again after a dialog took it away
 };

@@ -13,6 +13,7 @@
 #include "platform/framework/File.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/WinApp.h"
+#include "platform/framework/View.h"
 #include "platform/framework/Wnd.h"
 #include "tests/support/library_test.h"
 #include "tests/support/bmp_builder.h"
@@ -437,7 +438,14 @@ struct RecordingBackend : Backend {
 
 }  // namespace
 
-TEST_F(BmpImport, ImportRepaintsTheMainWindowWithoutErasing) {
+// The document tells its views of the appended entry with the hint that
+// names it, and reaches for no window itself: the views repaint on their own.
+TEST_F(BmpImport, ImportTellsTheViewsAndTouchesNoWindow) {
+    struct HintView : CView {
+        std::vector<LPARAM> hints;
+        void OnDraw(gdi::CDC*) override {}
+        void OnUpdate(CView*, LPARAM hint, CObject*) override { hints.push_back(hint); }
+    };
     RecordingBackend backend;
     AfxSetBackend(&backend);
     {
@@ -445,11 +453,15 @@ TEST_F(BmpImport, ImportRepaintsTheMainWindowWithoutErasing) {
         CWnd main;
         ASSERT_TRUE(main.CreateEx(CREATESTRUCT{}));
         app.m_pMainWnd = &main;
+        HintView view;
+        doc.AddView(&view);
         backend.log.clear();
 
         Choose({Write("a.bmp", BuildBmp(EightBit(5, kFiveByTwo, Distinct(16), true)))});
         doc.OnFileImportBitmap();
-        EXPECT_EQ(backend.log, (std::vector<std::pair<bool, bool>>{{true, false}}));
+        EXPECT_EQ(view.hints, std::vector<LPARAM>{CZEBkitDoc::kHintEntryAdded});
+        EXPECT_TRUE(backend.log.empty()) << "no window invalidated by the document";
+        doc.RemoveView(&view);
         app.m_pMainWnd = nullptr;
         main.DestroyWindow();
     }
