@@ -6,6 +6,7 @@
 #include <string>
 
 #include "library/FullRange.h"
+#include "library/LibraryColours.h"
 #include "library/ZEBkitDoc.h"
 #include "tools/Commands.h"
 #include "tools/ToolSupport.h"
@@ -45,7 +46,7 @@ void PrintJson(CZEBkitDoc& doc) {
     }
     out += doc.m_bitmaps.GetSize() ? "\n], \"palette\": [" : "], \"palette\": [";
     if (doc.GetLibraryPalette()) {
-        const auto colours = LibraryColours(doc);
+        const auto colours = LibraryColours(doc).Table();
         for (std::size_t k = 0; k < colours.size(); ++k) {
             std::snprintf(item, sizeof item, "%s\"#%02x%02x%02x\"", k == 0 ? "\n  " : k % 8 ? ", " : ",\n  ",
                           FullRange(colours[k].red), FullRange(colours[k].green), FullRange(colours[k].blue));

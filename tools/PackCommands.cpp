@@ -170,7 +170,7 @@ int RunExtract(int argc, char** argv) {
         status = NoSuchEntry(in, *index, int(doc.m_bitmaps.GetSize()));
     } else {
         try {
-            WithMemoryException([&] { WriteEntry(doc.m_bitmaps[*index]->GetSafeHandle(), LibraryColours(doc), out, asPng); });
+            WithMemoryException([&] { WriteEntry(doc.m_bitmaps[*index]->GetSafeHandle(), LibraryColours(doc).Table(), out, asPng); });
         } catch (const CException& e) {
             Failed(out, e.GetErrorMessage());
             status = kExitFailed;
