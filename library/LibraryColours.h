@@ -23,7 +23,9 @@ public:
     explicit LibraryColours(CZEBkitDoc& doc);
 
     const std::array<bmp::Rgb, kCount>& Table() const { return m_table; }
+    operator const std::array<bmp::Rgb, kCount>&() const { return m_table; }
     const bmp::Rgb& operator[](std::size_t index) const { return m_table[index]; }
+    static constexpr std::size_t size() { return kCount; }
     // 0x00RRGGBB.
     std::uint32_t Packed(std::size_t index) const {
         const bmp::Rgb& c = m_table[index];

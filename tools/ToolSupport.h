@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// The library's colours, which the commands that write colours ask.
+#include "library/LibraryColours.h"
+
 // Routes every message box to standard error, one line each, with the texts
 // the editor shows; questions are answered No (Cancel where there is no No).
 void InstallConsolePrompts();
