@@ -1,10 +1,16 @@
-// The document's two strip operations: drawing one entry and the extent of
-// all of them side by side.
+// The document's two strip operations, drawing one entry and the extent of
+// all of them side by side, and the revision the strip's layout follows.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
 #include "library/ZEBkitDoc.h"
+
+std::uint64_t CZEBkitDoc::NextRevision() {
+    // The user-interface thread is the only one that changes documents.
+    static std::uint64_t last = 0;
+    return ++last;
+}
 
 gdi::POINT CZEBkitDoc::DrawBitmap(gdi::CDC* dc, int nIndex, int x, int y, BOOL bSelected) {
     gdi::CBitmap* bitmap = m_bitmaps[nIndex];

@@ -89,9 +89,11 @@ public:
     // (sum of spacing + width, topMargin + largest height), saturated to
     // drawing coordinates.
     gdi::SIZE GetLibraryExtent(int spacing, int topMargin);
-    // Counts every change to the entry list, so that what is worked out from
-    // the list (the strip's layout) knows when to work it out again.
-    std::uint64_t GetRevision() const { return m_listChanges; }
+    // Changes with every change to the entry list, so that what is worked
+    // out from the list (the strip's layout) knows when to work it out
+    // again. No two documents of the process share a revision, so a view
+    // moved to another document never takes its list for the old one.
+    std::uint64_t GetRevision() const { return m_revision; }
 
     // ID_FILE_IMPORT_BITMAP (ImportBitmap.cpp).
     void OnFileImportBitmap();
@@ -125,7 +127,8 @@ private:
     EditHistory m_history;
     bool m_recording = false;  // inside an UndoableEdit
 
-    // Every path that changes m_bitmaps counts the change.
-    void ListChanged() { ++m_listChanges; }
-    std::uint64_t m_listChanges = 0;
+    // Every path that changes m_bitmaps gives the list a new revision.
+    void ListChanged() { m_revision = NextRevision(); }
+    static std::uint64_t NextRevision();
+    std::uint64_t m_revision = NextRevision();
 };

@@ -66,9 +66,8 @@ std::ptrdiff_t StripLayout::CountWithin(std::int64_t width) const {
 
 const StripLayout& StripLayoutCache::Get(CZEBkitDoc& doc) {
     // A layout left half made (memory ran out) holds fewer entries than the list, so it is made again.
-    if (m_made && m_revision == doc.GetRevision() && m_layout.GetCount() == doc.m_bitmaps.GetSize())
-        return m_layout;
-    m_made = false;
+    if (m_revision == doc.GetRevision() && m_layout.GetCount() == doc.m_bitmaps.GetSize()) return m_layout;
+    m_revision = 0;
     m_layout.Clear();
     // Drawing and hit tests reach here; running out of memory is the framework's error there.
     WithMemoryException([&] {
@@ -80,6 +79,5 @@ const StripLayout& StripLayoutCache::Get(CZEBkitDoc& doc) {
         }
     });
     m_revision = doc.GetRevision();
-    m_made = true;
     return m_layout;
 }

@@ -69,6 +69,5 @@ public:
 
 private:
     StripLayout m_layout;
-    std::uint64_t m_revision = 0;  // the document's revision m_layout was made at
-    bool m_made = false;
+    std::uint64_t m_revision = 0;  // the document's revision m_layout was made at; 0 for none
 };

@@ -144,4 +144,20 @@ TEST_F(DocumentStripLayout, FollowsEveryChangeToTheList) {
     doc.DeleteContents();
 }
 
+// A view can be moved to another document whose list has as many entries
+// and has changed as often: the layout is still that document's own.
+using StripLayoutCacheTest = zebtest::LibraryTest;
+
+TEST_F(StripLayoutCacheTest, AnotherDocumentIsNeverTakenForTheFirst) {
+    CZEBkitDoc first, second;
+    first.AddBitmap(zebtest::MakePatternEntry(4, 4));
+    second.AddBitmap(zebtest::MakePatternEntry(9, 2));
+    StripLayoutCache cache;
+    EXPECT_EQ(cache.Get(first).GetEntrySize(0).cx, 4);
+    EXPECT_EQ(cache.Get(second).GetEntrySize(0).cx, 9);
+    EXPECT_EQ(cache.Get(first).GetEntrySize(0).cx, 4);
+    first.DeleteContents();
+    second.DeleteContents();
+}
+
 }  // namespace
