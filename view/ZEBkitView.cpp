@@ -33,6 +33,9 @@ CZEBkitView::~CZEBkitView() = default;
 BOOL CZEBkitView::PreCreateWindow(CREATESTRUCT& cs) { return CScrollView::PreCreateWindow(cs); }
 
 void CZEBkitView::OnInitialUpdate() {
+    // A library has just been made or opened: an index chosen in the one
+    // before would name an entry of this one the user never chose.
+    m_nSelected = -1;
     // An empty range first: the bars go and the position returns to the
     // origin, so a new library always shows from its left end.
     SetScrollSizes(MM_TEXT, gdi::SIZE{0, 0});

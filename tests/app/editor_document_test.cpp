@@ -10,6 +10,8 @@
 
 #include "library/ZEBkitDoc.h"
 #include "tests/support/editor_app.h"
+#include "tests/support/files.h"
+#include "tests/support/library_file_builder.h"
 
 using namespace zebtest;
 
@@ -142,6 +144,47 @@ TEST_F(EditorDocument, MoveByPressesMarksTheLibraryChanged) {
     EXPECT_EQ(Order(editor.Doc()), "BCAD");
     EXPECT_EQ(editor.View().m_nSelected, -1);
     EXPECT_TRUE(editor.Doc().IsModified());
+}
+
+// New, Open and a failed load: entry B chosen before names nothing in the
+// library shown after, so the next press selects instead of moving. A failed
+// load that keeps the library on screen may keep B chosen in it.
+TEST_F(EditorDocument, ASelectionNeverOutlivesItsLibrary) {
+    const std::filesystem::path five = editor.Folder() / "five.zeb", cut = editor.Folder() / "cut.zeb";
+    WriteFile(five, LibraryBytes({{32, 20, 1}, {16, 40, 2}, {64, 8, 3}, {8, 8, 4}, {8, 8, 5}}));
+    Bytes truncated = LibraryBytes({{32, 20, 1}, {16, 40, 2}, {64, 8, 3}});
+    truncated.resize(truncated.size() - 100);
+    WriteFile(cut, truncated);
+    struct Case {
+        const char* name;
+        UINT command;
+        const std::filesystem::path* file;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"New", ID_FILE_NEW, nullptr, false},
+        {"Open", ID_FILE_OPEN, &five, false},
+        {"failed Open", ID_FILE_OPEN, &cut, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.Reset();
+        editor.AddEntries(ABC());
+        QTest::mouseClick(editor.Viewport(), Qt::LeftButton, {}, QPoint(52, 10));
+        ASSERT_EQ(editor.View().m_nSelected, 1);
+        if (c.file) prompts.AnswerFile(c.file->string());
+        if (c.fails) prompts.AnswerBox(IDOK);
+        editor.Frame().OnMenuCommand(c.command);
+        ProcessEvents();
+        const bool kept = c.fails && Order(editor.Doc()) == "ABC";
+        EXPECT_EQ(editor.View().m_nSelected, kept ? 1 : -1);
+        if (kept) continue;
+        const std::string before = Order(editor.Doc());
+        if (before.empty()) editor.AddEntries(ABC());
+        QTest::mouseClick(editor.Viewport(), Qt::LeftButton, {}, QPoint(10, 10), 500);
+        EXPECT_EQ(editor.View().m_nSelected, 0);
+        EXPECT_EQ(Order(editor.Doc()), before.empty() ? "ABC" : before);
+    }
 }
 
 // The pixels on the screen: entries at x = 10, 52, 78, the selected one
