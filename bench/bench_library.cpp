@@ -16,6 +16,8 @@
 
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/Prompt.h"
+#include "tests/support/files.h"
+#include "tests/support/library_file_builder.h"
 
 namespace {
 
@@ -38,19 +40,11 @@ std::filesystem::path Folder() {
 // 1024 entries of 256 x 256 pixels: 64 MiB of pixels, 773 + 1024 * 13 bytes around them.
 const std::filesystem::path& LibraryFile() {
     static const std::filesystem::path path = [] {
-        Bytes file{'Z', 'E', 'B'};
-        for (int k = 0; k < 256; ++k) file.insert(file.end(), {std::uint8_t(k & 63), std::uint8_t(k >> 2), std::uint8_t((k * 5) & 63)});
-        file.insert(file.end(), {0x00, 0x04});
-        for (int n = 0; n < 1024; ++n) {
-            const char tag[] = "zebLib100";
-            file.insert(file.end(), tag, tag + 9);
-            file.insert(file.end(), {0x00, 0x01, 0x00, 0x01});
-            for (int i = 0; i < 256 * 256; ++i) file.push_back(std::uint8_t(i * 7 + n));
-        }
+        zebtest::FileBuilder file;
+        file.Header(zebtest::FileBuilder::Palette::Distinct).Word(1024);
+        for (int n = 0; n < 1024; ++n) file.Entry(256, 256, zebtest::FileBuilder::PatternColumns(256, 256, n));
         auto p = Folder() / "big.zeb";
-        std::FILE* f = std::fopen(p.c_str(), "wb");
-        std::fwrite(file.data(), 1, file.size(), f);
-        std::fclose(f);
+        zebtest::WriteFile(p, file.bytes);
         return p;
     }();
     return path;
@@ -148,19 +142,11 @@ void BM_SaveLibrary64MiB(benchmark::State& state) {
 
 // A library of count entries of 4 x 4 pixels.
 std::filesystem::path TinyEntriesFile(int count) {
-    Bytes file{'Z', 'E', 'B'};
-    file.resize(3 + 768, 0);
-    file.insert(file.end(), {std::uint8_t(count), std::uint8_t(count >> 8)});
-    for (int n = 0; n < count; ++n) {
-        const char tag[] = "zebLib100";
-        file.insert(file.end(), tag, tag + 9);
-        file.insert(file.end(), {0x04, 0x00, 0x04, 0x00});
-        for (int i = 0; i < 16; ++i) file.push_back(std::uint8_t(i + n));
-    }
+    zebtest::FileBuilder file;
+    file.Header().Word(unsigned(count));
+    for (int n = 0; n < count; ++n) file.Entry(4, 4, zebtest::FileBuilder::PatternColumns(4, 4, n));
     auto p = Folder() / ("tiny" + std::to_string(count) + ".zeb");
-    std::FILE* f = std::fopen(p.c_str(), "wb");
-    std::fwrite(file.data(), 1, file.size(), f);
-    std::fclose(f);
+    zebtest::WriteFile(p, file.bytes);
     return p;
 }
 

@@ -29,7 +29,6 @@ Then whole processes against another tool or the floor of the same work:
 """
 import json
 import os
-import struct
 import subprocess
 import sys
 import tempfile
@@ -44,19 +43,12 @@ except ImportError:
     print("import_vs_pillow: Pillow (python3-pil) is not installed; skipped")
     sys.exit(0)
 
+# The library files come from zebtool itself, through the scripts' builder.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from make_library import bmp8, make_library  # noqa: E402
+
 SIDE = 4096
 RUNS = 5
-
-
-def bmp8(width, height, colours, rows_bottom_up):
-    """An 8-bit bitmap file: 40-byte header, 256 colours, rows bottom-up."""
-    stride = (width + 3) & ~3
-    pixels = b"".join(r + bytes(stride - width) for r in rows_bottom_up)
-    table = b"".join(bytes((b, g, r, 0)) for (r, g, b) in colours)
-    offset = 14 + 40 + len(table)
-    header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(pixels), 2835, 2835, 0, 0)
-    return header + info + table + pixels
 
 
 def library_colours():
@@ -120,16 +112,6 @@ def timed(command, runs=RUNS):
     return min(times), max(peaks)
 
 
-def write_library(path, count, side):
-    """A library of count entries of side x side pixels."""
-    with open(path, "wb") as f:
-        f.write(b"ZEB" + bytes((k & 63, (k >> 2) & 63, (k * 5) & 63)[c] for k in range(256) for c in range(3)))
-        f.write(struct.pack("<H", count))
-        column = bytes((i * 7) & 0xFF for i in range(side * side))
-        for n in range(count):
-            f.write(b"zebLib100" + struct.pack("<HH", side, side) + column)
-
-
 def verdict(ratio, target):
     return f"{ratio:.3f} (target <= {target}: {'met' if ratio <= target else 'NOT met'})"
 
@@ -170,7 +152,7 @@ def processes(build, tmp, big8_bmp, lib):
 
     # The 64 MiB library.
     big_lib = os.path.join(tmp, "big.zeb")
-    write_library(big_lib, 1024, 256)
+    make_library(zebtool, big_lib, 1024, 256, 256)
     copy_out = os.path.join(tmp, "copy.zeb")
     t_copy, peak_copy = timed([zebtool, "copy", big_lib, copy_out])
     t_dd, _ = timed(["dd", f"if={big_lib}", f"of={copy_out}.dd", "bs=1M", "conv=fsync", "status=none"])

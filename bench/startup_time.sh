@@ -46,14 +46,7 @@ if [ "$p" -lt 300 ]; then echo "target < 300 ms: met"; else echo "target < 300 m
 zebtool="$(dirname "$exe")/../tools/zebtool"
 if [ -x "$zebtool" ] && command -v python3 >/dev/null; then
   lib="$home/big.zeb"
-  python3 - "$lib" <<'PY'
-import struct, sys
-with open(sys.argv[1], "wb") as f:
-    f.write(b"ZEB" + bytes(768) + struct.pack("<H", 1024))
-    column = bytes((i * 7) & 0xFF for i in range(256 * 256))
-    for _ in range(1024):
-        f.write(b"zebLib100" + struct.pack("<HH", 256, 256) + column)
-PY
+  python3 "$(dirname "$0")/../scripts/make_library.py" "$zebtool" "$lib" 1024 256 256
   with_ms=""
   info_ms=""
   i=0
