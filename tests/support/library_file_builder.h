@@ -64,23 +64,18 @@ struct EntrySpec {
     std::uint8_t fill;  // palette index of every pixel
 };
 
-// A library file: "ZEB", the palette, the entry count, each entry's tag,
-// height, width and pixels column by column.
+// A library file of these entries in the colours above.
 inline Bytes LibraryBytes(const std::vector<EntrySpec>& entries) {
-    Bytes b{'Z', 'E', 'B'};
+    FileBuilder file;
+    file.Text("ZEB");
     for (int k = 0; k < 256; ++k) {
         const Rgb6 c = PaletteColour(k);
-        b.insert(b.end(), {c.r, c.g, c.b});
+        file.Raw({c.r, c.g, c.b});
     }
-    auto word = [&](unsigned v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
-    word(unsigned(entries.size()));
-    for (const EntrySpec& e : entries) {
-        for (char c : std::string("zebLib100")) b.push_back(std::uint8_t(c));
-        word(unsigned(e.height));
-        word(unsigned(e.width));
-        b.insert(b.end(), std::size_t(e.width) * std::size_t(e.height), e.fill);
-    }
-    return b;
+    file.Word(unsigned(entries.size()));
+    for (const EntrySpec& e : entries)
+        file.Entry(unsigned(e.width), unsigned(e.height), Bytes(std::size_t(e.width) * std::size_t(e.height), e.fill));
+    return file.bytes;
 }
 
 }  // namespace zebtest
