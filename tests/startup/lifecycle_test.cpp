@@ -135,12 +135,10 @@ TEST_F(Lifecycle, OpenRequestForANameInOtherCaseOpensThatFile) {
     const fs::path lower = Library("a.zeb"), upper = Library("A.zeb");
     Child child(Env("offscreen") + Quote(ZebkitPath()) + " " + Quote(lower.string()));
     ASSERT_TRUE(WaitUntilUp(child));
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved = old ? old : "";
-    ::setenv("XDG_RUNTIME_DIR", (home.root / "run").c_str(), 1);
-    const bool sent = ipc::SendDdeCommand("[open(\"" + upper.string() + "\")]", "zebkit", 10000);
-    if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
+    const bool sent = [&] {
+        ScopedEnv runtime("XDG_RUNTIME_DIR", (home.root / "run").string());
+        return ipc::SendDdeCommand("[open(\"" + upper.string() + "\")]", "zebkit", 10000);
+    }();
     ASSERT_TRUE(sent);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::kill(child.Pid(), SIGTERM);

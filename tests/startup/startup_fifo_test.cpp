@@ -49,15 +49,10 @@ protected:
     // Starts zebkit with no file, on the offscreen platform or on an X display.
     bool StartEditor(const std::string& display = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", QString::fromStdString(home.root.string()));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString((home.root / ".config").string()));
-        env.insert("XDG_DATA_HOME", QString::fromStdString(home.Data().string()));
-        env.insert("XDG_DATA_DIRS", QString::fromStdString((home.root / "system").string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((home.root / "run").string()));
+        for (const auto& [name, value] : home.Variables())
+            env.insert(QString::fromStdString(name), QString::fromStdString(value));
         env.insert("ZEBKIT_PROMPT_LOG", QString::fromStdString(Log().string()));
-        if (display.empty()) {
-            env.insert("QT_QPA_PLATFORM", "offscreen");
-        } else {
+        if (!display.empty()) {
             env.insert("QT_QPA_PLATFORM", "xcb");
             env.insert("DISPLAY", QString::fromStdString(display));
         }
@@ -69,13 +64,8 @@ protected:
                editor.state() == QProcess::Running;
     }
     bool Send(const std::string& command, int timeoutMs) {
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        const std::string saved = old ? old : "";
-        ::setenv("XDG_RUNTIME_DIR", (home.root / "run").c_str(), 1);
-        const bool sent = ipc::SendDdeCommand(command, "zebkit", timeoutMs);
-        if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
-        return sent;
+        ScopedEnv runtime("XDG_RUNTIME_DIR", (home.root / "run").string());
+        return ipc::SendDdeCommand(command, "zebkit", timeoutMs);
     }
     fs::path Log() const { return home.root / "prompts.log"; }
     std::vector<std::string> Prompts() {

@@ -240,12 +240,8 @@ class StartupService : public StartupRun {
 protected:
     bool StartEditor(const fs::path& file) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", QString::fromStdString(home.root.string()));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString((home.root / ".config").string()));
-        env.insert("XDG_DATA_HOME", QString::fromStdString(home.Data().string()));
-        env.insert("XDG_DATA_DIRS", QString::fromStdString((home.root / "system").string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((home.root / "run").string()));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        for (const auto& [name, value] : home.Variables())
+            env.insert(QString::fromStdString(name), QString::fromStdString(value));
         env.insert("ZEBKIT_PROMPT_LOG", QString::fromStdString(Log().string()));
         editor.setProcessEnvironment(env);
         editor.start(QString::fromStdString(ZebkitPath()), {QString::fromStdString(file.string())});
@@ -259,13 +255,8 @@ protected:
     }
     bool Send(const std::string& command) {
         // The client finds the service through the runtime folder of the editor.
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        const std::string saved = old ? old : "";
-        ::setenv("XDG_RUNTIME_DIR", (home.root / "run").c_str(), 1);
-        const bool sent = ipc::SendDdeCommand(command, "zebkit", 10000);
-        if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
-        return sent;
+        ScopedEnv runtime("XDG_RUNTIME_DIR", (home.root / "run").string());
+        return ipc::SendDdeCommand(command, "zebkit", 10000);
     }
     void TearDown() override {
         if (editor.state() != QProcess::NotRunning) {

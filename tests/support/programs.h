@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/files.h"
@@ -41,12 +42,20 @@ struct PrivateHome {
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
-    // The environment of a child program, as "NAME=value ..." for a shell.
+    // The variables of a child program that keep it inside this home.
+    std::vector<std::pair<std::string, std::string>> Variables() const {
+        return {{"HOME", root.string()},
+                {"XDG_CONFIG_HOME", (root / ".config").string()},
+                {"XDG_DATA_HOME", Data().string()},
+                {"XDG_DATA_DIRS", (root / "system").string()},
+                {"XDG_RUNTIME_DIR", (root / "run").string()},
+                {"QT_QPA_PLATFORM", "offscreen"}};
+    }
+    // The same as "env NAME=value ... " for a shell.
     std::string Env() const {
-        return "env HOME=" + Quote(root.string()) + " XDG_CONFIG_HOME=" + Quote((root / ".config").string()) +
-               " XDG_DATA_HOME=" + Quote((root / ".local/share").string()) + " XDG_DATA_DIRS=" +
-               Quote((root / "system").string()) + " XDG_RUNTIME_DIR=" + Quote((root / "run").string()) +
-               " QT_QPA_PLATFORM=offscreen ";
+        std::string env = "env ";
+        for (const auto& [name, value] : Variables()) env += name + "=" + Quote(value) + " ";
+        return env;
     }
     std::filesystem::path Settings() const {
         return root / ".config" / "Local AppWizard-Generated Applications" / "ZEBkit.ini";
