@@ -19,22 +19,11 @@ using zebtest::FileBuilder;
 // More allocations than any of these operations makes.
 constexpr std::size_t kMaxAllocations = 20000;
 
-class AllocationFailureTest : public zebtest::LibraryTest {
+class AllocationFailureTest : public zebtest::LibraryDocTest {
 protected:
     void SetUp() override {
-        LibraryTest::SetUp();
-        m_file = FileBuilder()
-                     .Header(FileBuilder::Palette::Distinct)
-                     .Word(2)
-                     .Entry(3, 2, FileBuilder::PatternColumns(3, 2))
-                     .Entry(5, 4, FileBuilder::PatternColumns(5, 4, 1))
-                     .bytes;
-        m_path = Path("a.zeb").string();
-        zebtest::WriteFile(m_path, m_file);
-    }
-    void TearDown() override {
-        m_doc.DeleteContents();
-        LibraryTest::TearDown();
+        LibraryDocTest::SetUp();
+        UseFile("a.zeb", zebtest::TwoEntryLibrary(FileBuilder::Palette::Distinct));
     }
     std::vector<Bytes> Entries() const {
         std::vector<Bytes> pixels;
@@ -74,10 +63,6 @@ protected:
             if (!failed || HasFailure()) return;
         }
     }
-
-    CZEBkitDoc m_doc;
-    Bytes m_file;
-    std::string m_path;
 };
 
 const std::vector<CString> kOutOfMemory{"Out of memory."};

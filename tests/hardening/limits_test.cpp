@@ -5,14 +5,7 @@
 #include "tests/hardening/child_process.h"
 #include "tests/hardening/heap_meter.h"
 #include "tests/support/library_test.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZEB_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZEB_ASAN 1
-#endif
-#endif
+#include "tests/support/sanitizer.h"
 
 namespace {
 
@@ -42,14 +35,7 @@ std::vector<std::pair<const char*, Bytes>> HostileFiles() {
     return files;
 }
 
-class LimitsTest : public zebtest::LibraryTest {
-protected:
-    void TearDown() override {
-        m_doc.DeleteContents();
-        LibraryTest::TearDown();
-    }
-    CZEBkitDoc m_doc;
-};
+using LimitsTest = zebtest::LibraryDocTest;
 
 TEST_F(LimitsTest, HostileFileTakesNoMoreMemoryThanItsSize) {
     for (const auto& [what, bytes] : HostileFiles()) {
@@ -74,9 +60,7 @@ TEST_F(LimitsTest, HostileFileTakesNoMoreMemoryThanItsSize) {
 // memory.") instead of refusing the file. Address sanitizer builds reserve
 // terabytes of shadow memory, so there the meter above stands alone.
 TEST_F(LimitsTest, HostileFileLoadsUnderAnAddressSpaceLimit) {
-#ifdef ZEB_ASAN
-    GTEST_SKIP() << "address space limits do not apply under AddressSanitizer";
-#else
+    if (zebtest::kSanitizerShadowMemory) GTEST_SKIP() << "address space limits do not apply under a sanitizer";
     const auto files = HostileFiles();
     const std::string report = zebtest::child::Run([&](zebtest::child::Report& r) {
         // Room for the largest file and a margin.
@@ -91,7 +75,6 @@ TEST_F(LimitsTest, HostileFileLoadsUnderAnAddressSpaceLimit) {
         }
     });
     EXPECT_EQ(report, "");
-#endif
 }
 
 // 65535 entries of one pixel each: the most the format holds.

@@ -11,22 +11,11 @@ namespace {
 using zebtest::Bytes;
 using zebtest::FileBuilder;
 
-class LoadFailureTest : public zebtest::LibraryTest {
+class LoadFailureTest : public zebtest::LibraryDocTest {
 protected:
     void SetUp() override {
-        LibraryTest::SetUp();
-        m_file = FileBuilder()
-                     .Header()
-                     .Word(2)
-                     .Entry(3, 2, FileBuilder::PatternColumns(3, 2))
-                     .Entry(5, 4, FileBuilder::PatternColumns(5, 4, 1))
-                     .bytes;
-        m_path = Path("a.zeb").string();
-        zebtest::WriteFile(m_path, m_file);
-    }
-    void TearDown() override {
-        m_doc.DeleteContents();
-        LibraryTest::TearDown();
+        LibraryDocTest::SetUp();
+        UseFile("a.zeb", zebtest::TwoEntryLibrary());
     }
     // The library that was open before the failing load.
     void OpenSomething() {
@@ -43,10 +32,6 @@ protected:
         EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Palette), m_livePalettes);
         EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::DC), m_liveDCs);
     }
-
-    CZEBkitDoc m_doc;
-    Bytes m_file;
-    std::string m_path;
 };
 
 TEST_F(LoadFailureTest, WholeFileLoads) {

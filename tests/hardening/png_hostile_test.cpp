@@ -14,16 +14,9 @@
 #include "platform/desktop/PngWriter.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/files.h"
+#include "tests/support/sanitizer.h"
 #include "tests/hardening/child_process.h"
 #include "tests/hardening/heap_meter.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZEB_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZEB_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -134,9 +127,7 @@ TEST(PngHostile, EachIsRefusedInLittleMemory) {
 // memory counts there too. Address sanitizer builds reserve terabytes of
 // shadow memory, so there the meter above stands alone.
 TEST(PngHostile, EachIsRefusedUnderAnAddressSpaceLimit) {
-#ifdef ZEB_ASAN
-    GTEST_SKIP() << "address space limits do not apply under AddressSanitizer";
-#else
+    if (zebtest::kSanitizerShadowMemory) GTEST_SKIP() << "address space limits do not apply under a sanitizer";
     const auto files = HostileFiles();
     const std::string report = zebtest::child::Run([&](zebtest::child::Report& r) {
         zebtest::child::LimitAddressSpace(r, 64 * 1024 * 1024);
@@ -151,7 +142,6 @@ TEST(PngHostile, EachIsRefusedUnderAnAddressSpaceLimit) {
         }
     });
     EXPECT_EQ(report, "");
-#endif
 }
 
 // Every prefix of a real file, and every single damaged byte, is either read

@@ -15,12 +15,12 @@ namespace {
 
 using zebtest::Bytes;
 
-class SaveFailureTest : public zebtest::LibraryTest {
+class SaveFailureTest : public zebtest::LibraryDocTest {
 protected:
     // A saved library of two small entries, then a third, large one added
     // (so the next save needs more than 40 KB), leaving it modified.
     void SetUp() override {
-        LibraryTest::SetUp();
+        LibraryDocTest::SetUp();
         ASSERT_TRUE(m_doc.AddBitmap(zebtest::MakePatternEntry(3, 2)));
         ASSERT_TRUE(m_doc.AddBitmap(zebtest::MakePatternEntry(5, 4, 1)));
         m_path = Path("a.zeb").string();
@@ -30,10 +30,6 @@ protected:
         ASSERT_TRUE(m_doc.AddBitmap(zebtest::MakePatternEntry(200, 200, 2)));
         ASSERT_TRUE(m_doc.IsModified());
         m_messages.clear();
-    }
-    void TearDown() override {
-        m_doc.DeleteContents();
-        LibraryTest::TearDown();
     }
     // Only the library file is in the folder (no temporary file is left).
     bool OnlyTheFile() const {
@@ -45,8 +41,6 @@ protected:
         return count == 1;
     }
 
-    CZEBkitDoc m_doc;
-    std::string m_path;
     Bytes m_old;
 };
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "tests/support/library_test.h"
+#include "tests/support/sanitizer.h"
 
 namespace {
 
@@ -37,9 +38,8 @@ TEST_F(HugeEntry, LargerThanAnyDeviceBitmapIsOutOfMemory) {
 TEST_F(HugeEntry, MoreThanTheMemoryAtHandIsOutOfMemory) {
     // 30000 x 30000 would fit a device bitmap; a process allowed 512 MiB of
     // address space cannot hold it.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
-#endif
+    if (zebtest::kSanitizerShadowMemory)
+        GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
     const std::string path = MakeLibrary(30000, 30000);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);

@@ -122,4 +122,34 @@ protected:
     std::size_t m_liveBitmaps = 0, m_livePalettes = 0, m_liveDCs = 0;
 };
 
+// The same with a library document, emptied before the folder goes, and the
+// file a test works on.
+class LibraryDocTest : public LibraryTest {
+protected:
+    void TearDown() override {
+        m_doc.DeleteContents();
+        LibraryTest::TearDown();
+    }
+    // The test's file: these bytes, written into the folder under this name.
+    void UseFile(const std::string& name, Bytes bytes) {
+        m_file = std::move(bytes);
+        m_path = Path(name).string();
+        WriteFile(m_path, m_file);
+    }
+
+    CZEBkitDoc m_doc;
+    Bytes m_file;
+    std::string m_path;
+};
+
+// A library of two pattern entries, 3 x 2 and 5 x 4.
+inline Bytes TwoEntryLibrary(FileBuilder::Palette palette = FileBuilder::Palette::Grey) {
+    return FileBuilder()
+        .Header(palette)
+        .Word(2)
+        .Entry(3, 2, FileBuilder::PatternColumns(3, 2))
+        .Entry(5, 4, FileBuilder::PatternColumns(5, 4, 1))
+        .bytes;
+}
+
 }  // namespace zebtest
