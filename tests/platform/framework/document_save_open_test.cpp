@@ -8,6 +8,7 @@
 #include "platform/framework/Prompt.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/files.h"
+#include "tests/support/recorded_prompts.h"
 #include "tests/support/unprivileged.h"
 
 namespace {
@@ -54,27 +55,8 @@ private:
     }
 };
 
-struct Shown {
-    CString text;
-    UINT type;
-};
-
-class DocumentTest : public ::testing::Test {
+class DocumentTest : public ::testing::Test, protected zebtest::RecordedPrompts {
 protected:
-    void SetUp() override {
-        previousBox = SetMessageBoxHandler([this](const CString& text, UINT type) {
-            shown.push_back({text, type});
-            return answer;
-        });
-        previousDialog = SetFileDialogHandler([this](const FileDialogRequest& r) {
-            requests.push_back(r);
-            return dialogAnswer;
-        });
-    }
-    void TearDown() override {
-        SetMessageBoxHandler(previousBox);
-        SetFileDialogHandler(previousDialog);
-    }
     std::vector<std::string> FolderNames() const {
         std::vector<std::string> names;
         for (auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
@@ -83,12 +65,6 @@ protected:
 
     zebtest::TempFolder dir;
     TextDoc doc;
-    std::vector<Shown> shown;
-    std::vector<FileDialogRequest> requests;
-    int answer = IDOK;
-    FileDialogResult dialogAnswer;
-    MessageBoxHandler previousBox;
-    FileDialogHandler previousDialog;
 };
 
 std::vector<unsigned char> Text(const std::string& s) { return {s.begin(), s.end()}; }

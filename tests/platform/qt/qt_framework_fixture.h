@@ -22,6 +22,7 @@
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtWindows.h"
 #include "tests/support/private_runtime.h"
+#include "tests/support/recorded_prompts.h"
 
 namespace zebtest {
 
@@ -157,25 +158,12 @@ inline ResourceSet MakeResources() {
     return r;
 }
 
-struct Shown {
-    CString text;
-    UINT type;
-};
-
-class FrameworkGui : public ::testing::Test {
+class FrameworkGui : public ::testing::Test, protected RecordedPrompts {
 protected:
     void SetUp() override {
         backend = &EnsureQtBackend();
         previousResources = AfxGetResources();
         AfxSetResources(&resources);
-        previousBox = SetMessageBoxHandler([this](const CString& text, UINT type) {
-            shown.push_back({text, type});
-            return answer;
-        });
-        previousDialog = SetFileDialogHandler([this](const FileDialogRequest& r) {
-            requests.push_back(r);
-            return dialogAnswer;
-        });
         Log().clear();
         app = std::make_unique<TestApp>();
         app->AddDocTemplate(std::make_unique<CSingleDocTemplate>(IDR_TEST, TestDoc::GetThisClass(),
@@ -184,8 +172,6 @@ protected:
     void TearDown() override {
         app.reset();
         backend->ProcessPendingEvents();
-        SetMessageBoxHandler(previousBox);
-        SetFileDialogHandler(previousDialog);
         AfxSetResources(previousResources);
     }
     CSingleDocTemplate* Template() const {
@@ -208,12 +194,6 @@ protected:
     ResourceSet resources = MakeResources();
     const ResourceSet* previousResources = nullptr;
     std::unique_ptr<TestApp> app;
-    std::vector<Shown> shown;
-    std::vector<FileDialogRequest> requests;
-    int answer = IDOK;
-    FileDialogResult dialogAnswer;
-    MessageBoxHandler previousBox;
-    FileDialogHandler previousDialog;
 };
 
 }  // namespace zebtest
