@@ -3,6 +3,7 @@
 // the memory it takes is bounded by the input's size.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -26,9 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(again.size() == size && std::equal(again.begin(), again.end(), data));
 
     const std::size_t live = gdi::LiveObjectCount(gdi::ObjectKind::Bitmap);
-    gdi::HBITMAP bitmap = transfer::DecodeBitmap(input);
+    std::optional<transfer::Colours> colours;
+    gdi::HBITMAP bitmap = transfer::DecodeBitmap(input, &colours);
     FUZZ_CHECK(bitmap);
-    FUZZ_CHECK(transfer::EncodeBitmap(bitmap) == again);
+    FUZZ_CHECK(colours.has_value() == decoded->colours.has_value());
+    FUZZ_CHECK(transfer::EncodeBitmap(bitmap, colours ? &*colours : nullptr) == again);
     gdi::DeleteObject(bitmap);
     FUZZ_CHECK(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap) == live);
     return 0;

@@ -1,6 +1,7 @@
 #include "library/ImportBitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <limits>
@@ -13,6 +14,7 @@
 
 #include "library/BmpReader.h"
 #include "library/DisplayContext.h"
+#include "library/LibraryColours.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/desktop/PngReader.h"
 #include "platform/framework/File.h"
@@ -87,30 +89,39 @@ bmp::DecodedBitmap Decode(std::span<const std::uint8_t> bytes, const CString& pa
     }
 }
 
-// The first import gives the library its palette. FALSE: the display has no
-// palette, so there is none to create and nothing is imported.
+// The first import gives the library its palette, in the colours the
+// library file can keep (six bits a component), so that nothing changes when
+// the saved library is opened again. FALSE: the display has no palette, so
+// there is none to create and nothing is imported.
 bool CreateLibraryPalette(CZEBkitDoc& doc, CDisplayDC& dc, const bmp::DecodedBitmap& image) {
     if ((dc.GetDeviceCaps(gdi::RASTERCAPS) & gdi::RC_PALETTE) == 0) return false;
+    gdi::LOGPALETTE description;
+    description.palVersion = 0x300;
     // A true-colour file without a table, or a table too long: the halftone palette.
     if (image.colours.empty() || image.colours.size() > 256) {
-        doc.m_palette.CreateHalftonePalette(&dc);
+        gdi::CPalette halftone;
+        if (!halftone.CreateHalftonePalette(&dc)) return true;  // the pixels go onto the default colours
+        description.palNumEntries =
+            gdi::WORD(gdi::GetPaletteEntries(halftone.GetSafeHandle(), 0, 256, description.palPalEntry));
     } else {
-        gdi::LOGPALETTE description;
-        description.palVersion = 0x300;
         description.palNumEntries = gdi::WORD(image.colours.size());
         for (std::size_t i = 0; i < image.colours.size(); ++i)
             description.palPalEntry[i] = {image.colours[i].red, image.colours[i].green, image.colours[i].blue, 0};
-        // No palette made: the pixels go onto the display's default colours.
-        doc.m_palette.CreatePalette(&description);
     }
+    for (gdi::PALETTEENTRY& entry : description.palPalEntry)
+        entry = {LibraryColours::SixBit(entry.peRed), LibraryColours::SixBit(entry.peGreen),
+                 LibraryColours::SixBit(entry.peBlue), 0};
+    // No palette made: the pixels go onto the display's default colours.
+    doc.m_palette.CreatePalette(&description);
     return true;
 }
 
 // The DIB that holds the decoded pixels: an 8-bit DIB whose 256-entry table
 // is the file's colours followed by zeros, a 32-bit DIB of the expanded
 // colours, or the file's own 24- or 32-bit rows (their layout, for pixels
-// read in bands).
-std::unique_ptr<gdi::BITMAPINFO> Describe(const bmp::DecodedBitmap& image) {
+// read in bands). The image that gave the library its palette has its table
+// rounded as the palette was, so that its pixels keep their indices.
+std::unique_ptr<gdi::BITMAPINFO> Describe(const bmp::DecodedBitmap& image, bool madeThePalette) {
     auto info = std::make_unique<gdi::BITMAPINFO>();
     gdi::BITMAPINFOHEADER& header = info->bmiHeader;
     header.biSize = 40;
@@ -129,15 +140,19 @@ std::unique_ptr<gdi::BITMAPINFO> Describe(const bmp::DecodedBitmap& image) {
         header.biBitCount = 8;
         if (image.bottomUp) header.biHeight = image.height;
         header.biSizeImage = gdi::DWORD(image.stride * std::size_t(image.height));
-        for (std::size_t k = 0; k < image.colours.size() && k < 256; ++k)
-            info->bmiColors[k] = {image.colours[k].blue, image.colours[k].green, image.colours[k].red, 0};
+        for (std::size_t k = 0; k < image.colours.size() && k < 256; ++k) {
+            bmp::Rgb c = image.colours[k];
+            if (madeThePalette)
+                c = {LibraryColours::SixBit(c.red), LibraryColours::SixBit(c.green), LibraryColours::SixBit(c.blue)};
+            info->bmiColors[k] = {c.blue, c.green, c.red, 0};
+        }
     }
     return info;
 }
 
 // The device bitmap of the decoded pixels, mapped onto the palette realised in dc.
-gdi::HBITMAP Convert(CDisplayDC& dc, const bmp::DecodedBitmap& image, const CString& path) {
-    const auto info = Describe(image);
+gdi::HBITMAP Convert(CDisplayDC& dc, const bmp::DecodedBitmap& image, const CString& path, bool madeThePalette) {
+    const auto info = Describe(image, madeThePalette);
     const void* bits = image.trueColour && !image.rgb.empty() ? static_cast<const void*>(image.rgb.data())
                                                               : static_cast<const void*>(image.rows.data());
     gdi::HBITMAP bitmap =
@@ -148,9 +163,10 @@ gdi::HBITMAP Convert(CDisplayDC& dc, const bmp::DecodedBitmap& image, const CStr
 
 // The same for rows still in the file, read in bands by the conversion's
 // threads, so that the file is never held whole.
-gdi::HBITMAP ConvertFromFile(CDisplayDC& dc, const bmp::RowsInFile& rows, CFile& file, const CString& path) {
+gdi::HBITMAP ConvertFromFile(CDisplayDC& dc, const bmp::RowsInFile& rows, CFile& file, const CString& path,
+                             bool madeThePalette) {
     const bmp::DecodedBitmap& image = rows.image;
-    const auto info = Describe(image);
+    const auto info = Describe(image, madeThePalette);
     const ULONGLONG length = file.GetLength();
     const int fd = file.GetDescriptor();
     std::atomic<int> readError{0};
@@ -189,6 +205,12 @@ std::optional<bmp::RowsInFile> RowsToReadInBands(CFile& file, const FileBytes& h
     return bmp::FindRowsInFile(head.Span(), length);
 }
 
+// Appends the new entry and tells the views.
+void Append(CZEBkitDoc& doc, gdi::HBITMAP bitmap) {
+    doc.AddBitmap(bitmap);  // marks the document modified
+    doc.UpdateAllViews(nullptr, CZEBkitDoc::kHintEntryAdded);
+}
+
 BOOL ImportFile(CZEBkitDoc& doc, const CString& path) {
     CFile file;
     CFileException error(CFileException::none, 0, path);
@@ -202,19 +224,135 @@ BOOL ImportFile(CZEBkitDoc& doc, const CString& path) {
     const bmp::DecodedBitmap image = inBands ? inBands->image : Decode(bytes.Span(), path);  // may point into bytes
 
     CDisplayDC dc;
-    if (!doc.GetLibraryPalette() && !CreateLibraryPalette(doc, dc, image)) return FALSE;
+    const bool first = !doc.GetLibraryPalette();
+    if (first && !CreateLibraryPalette(doc, dc, image)) return FALSE;
 
     gdi::HBITMAP bitmap;
     {
         CForegroundPalette selected(dc, doc.GetLibraryPalette());
-        bitmap = inBands ? ConvertFromFile(dc, *inBands, file, path) : Convert(dc, image, path);
+        bitmap = inBands ? ConvertFromFile(dc, *inBands, file, path, first) : Convert(dc, image, path, first);
     }
-    doc.AddBitmap(bitmap);  // marks the document modified
-    doc.UpdateAllViews(nullptr, CZEBkitDoc::kHintEntryAdded);
+    Append(doc, bitmap);
     return TRUE;
 }
 
+// What a paste from another program's image file is called in messages.
+const CString kClipboardImage = "The clipboard's image";
+
+// The same for an image from the clipboard.
+BOOL AddImage(CZEBkitDoc& doc, const bmp::DecodedBitmap& image) {
+    CDisplayDC dc;
+    const bool first = !doc.GetLibraryPalette();
+    if (first && !CreateLibraryPalette(doc, dc, image)) return FALSE;
+    gdi::HBITMAP bitmap;
+    {
+        CForegroundPalette selected(dc, doc.GetLibraryPalette());
+        bitmap = Convert(dc, image, kClipboardImage, first);
+    }
+    Append(doc, bitmap);
+    return TRUE;
+}
+
+// A device bitmap's pixels as a decoded image: 8-bit indices with the given
+// colours, 1 bit as indices of black (0) and white (1), 32 bits as true colour.
+bmp::DecodedBitmap DecodedOf(gdi::HBITMAP bitmap, const std::array<std::uint32_t, 256>* colours) {
+    gdi::BITMAP bm{};
+    const gdi::BYTE* bits = gdi::BitmapData(bitmap);
+    if (gdi::GetObject(bitmap, sizeof bm, &bm) != int(sizeof bm) || !bits) throw CFormatException(kClipboardImage);
+    const std::size_t width = std::size_t(bm.bmWidth), height = std::size_t(bm.bmHeight);
+    const std::size_t stride = std::size_t(bm.bmWidthBytes);
+    bmp::DecodedBitmap image;
+    image.width = bm.bmWidth;
+    image.height = bm.bmHeight;
+    if (bm.bmBitsPixel == 32) {
+        image.trueColour = true;
+        image.rgb.resize(width * height);
+        for (std::size_t y = 0; y < height; ++y) {
+            const gdi::BYTE* row = bits + y * stride;
+            for (std::size_t x = 0; x < width; ++x)
+                image.rgb[y * width + x] = std::uint32_t(row[4 * x + 2]) << 16 | std::uint32_t(row[4 * x + 1]) << 8 | row[4 * x];
+        }
+        return image;
+    }
+    image.stride = (width + 3) & ~std::size_t(3);
+    image.indices.assign(image.stride * height, 0);
+    for (std::size_t y = 0; y < height; ++y) {
+        const gdi::BYTE* row = bits + y * stride;
+        gdi::BYTE* out = image.indices.data() + y * image.stride;
+        if (bm.bmBitsPixel == 8)
+            std::copy_n(row, width, out);
+        else
+            for (std::size_t x = 0; x < width; ++x) out[x] = (row[x / 8] >> (7 - x % 8)) & 1;
+    }
+    image.rows = image.indices;
+    if (bm.bmBitsPixel == 8 && colours)
+        for (std::uint32_t c : *colours) image.colours.push_back({gdi::BYTE(c >> 16), gdi::BYTE(c >> 8), gdi::BYTE(c)});
+    else
+        image.colours = {{0, 0, 0}, {255, 255, 255}};
+    return image;
+}
+
+bool SameColours(const LibraryColours& library, const std::array<std::uint32_t, 256>& colours) {
+    for (std::size_t k = 0; k < colours.size(); ++k)
+        if (library.Packed(k) != colours[k]) return false;
+    return true;
+}
+
 }  // namespace
+
+gdi::HBITMAP ToLibraryIndices(CZEBkitDoc& doc, gdi::HBITMAP bitmap) {
+    gdi::BITMAP bm{};
+    const gdi::BYTE* bits = gdi::BitmapData(bitmap);
+    if (gdi::GetObject(bitmap, sizeof bm, &bm) != int(sizeof bm) || !bits || bm.bmBitsPixel == 8) return bitmap;
+    gdi::CBitmap original;  // destroyed however this ends
+    original.Attach(bitmap);
+    const std::size_t width = std::size_t(bm.bmWidth), height = std::size_t(bm.bmHeight);
+    const std::size_t stride = std::size_t(bm.bmWidthBytes);
+    const std::size_t rowBytes = (width + 1) & ~std::size_t(1);
+    std::vector<gdi::BYTE> indices(rowBytes * height, 0);
+    // The colours the display shows the pixels in: the nearest of its table
+    // with the library palette realised.
+    CDisplayDC dc;
+    CForegroundPalette realised(dc, doc.GetLibraryPalette());
+    if (bm.bmBitsPixel == 1) {
+        gdi::PALETTEENTRY table[256];
+        gdi::GetSystemPaletteEntries(dc, 0, 256, table);
+        // A set bit is white, a clear one black.
+        const gdi::BYTE black = gdi::BYTE(gdi::NearestColour(table, 256, gdi::RGB(0, 0, 0), -1));
+        const gdi::BYTE white = gdi::BYTE(gdi::NearestColour(table, 256, gdi::RGB(255, 255, 255), -1));
+        for (std::size_t y = 0; y < height; ++y)
+            for (std::size_t x = 0; x < width; ++x)
+                indices[y * rowBytes + x] = (bits[y * stride + x / 8] & (0x80 >> (x % 8))) ? white : black;
+    } else {
+        std::vector<gdi::BYTE> packed(width * height);
+        gdi::MapToColourTable(bits, stride, int(width), int(height), packed.data());
+        for (std::size_t y = 0; y < height; ++y)
+            std::copy_n(packed.data() + y * width, width, indices.data() + y * rowBytes);
+    }
+    gdi::HBITMAP mapped = gdi::CreateBitmap(bm.bmWidth, bm.bmHeight, 1, 8, indices.data());
+    if (!mapped) AfxThrowMemoryException();
+    return mapped;
+}
+
+BOOL PasteImageFile(CZEBkitDoc& doc, std::span<const std::uint8_t> bytes) {
+    return WithMemoryException([&] { return AddImage(doc, Decode(bytes, kClipboardImage)); });
+}
+
+BOOL PasteBitmap(CZEBkitDoc& doc, gdi::HBITMAP bitmap, const std::array<std::uint32_t, 256>* colours) {
+    return WithMemoryException([&] {
+        gdi::BITMAP bm{};
+        if (gdi::GetObject(bitmap, sizeof bm, &bm) != int(sizeof bm)) return FALSE;
+        // Pixel values that mean the same colours here are kept as they are.
+        const bool sameMeaning =
+            bm.bmBitsPixel == 8 && (!colours || (doc.GetLibraryPalette() && SameColours(LibraryColours(doc), *colours)));
+        if (sameMeaning) {
+            if (!doc.AddBitmap(DuplicateBitmap(bitmap))) return FALSE;
+            doc.UpdateAllViews(nullptr, CZEBkitDoc::kHintEntryAdded);
+            return TRUE;
+        }
+        return AddImage(doc, DecodedOf(bitmap, colours));
+    });
+}
 
 BOOL ImportBitmapFile(CZEBkitDoc& doc, const CString& path) {
     return WithMemoryException([&] { return ImportFile(doc, path); });

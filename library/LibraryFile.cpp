@@ -82,30 +82,6 @@ void WriteWord(CArchive& ar, std::size_t value) {
 constexpr std::size_t kGroupBytes = std::size_t(4) << 20;
 constexpr std::size_t kPieceBytes = std::size_t(64) << 10;
 
-// Pixels of an entry that is not in the display's 8-bit format (a monochrome
-// or true-colour bitmap pasted from elsewhere), each mapped to the nearest
-// colour of the palette being written. Answers H rows of W indices.
-std::unique_ptr<BYTE[]> ToPaletteIndices(const gdi::BITMAP& bm, const BYTE* bits,
-                                         const gdi::PALETTEENTRY* table) {
-    const std::size_t width = std::size_t(bm.bmWidth), height = std::size_t(bm.bmHeight);
-    const std::size_t stride = std::size_t(bm.bmWidthBytes);
-    auto indices = AllocateBytes(width * height);
-    if (bm.bmBitsPixel == 1) {
-        // A set bit is white, a clear one black.
-        const BYTE black = BYTE(gdi::NearestColour(table, kColours, gdi::RGB(0, 0, 0), -1));
-        const BYTE white = BYTE(gdi::NearestColour(table, kColours, gdi::RGB(255, 255, 255), -1));
-        for (std::size_t y = 0; y < height; ++y) {
-            const BYTE* row = bits + y * stride;
-            for (std::size_t x = 0; x < width; ++x)
-                indices[y * width + x] = (row[x / 8] & (0x80 >> (x % 8))) ? white : black;
-        }
-    } else {
-        // 0x00RRGGBB per pixel, little-endian: the colours the display shows them in.
-        gdi::MapToColourTable(bits, stride, int(width), int(height), indices.get());
-    }
-    return indices;
-}
-
 void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
     // Everything the format cannot hold is refused before the first byte.
     const std::size_t count = std::size_t(doc.m_bitmaps.GetSize());
@@ -114,7 +90,7 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
     for (std::size_t i = 0; i < count; ++i) {
         gdi::BITMAP& bm = sizes[i];
         if (!doc.m_bitmaps[i]->GetBitmap(&bm)) ThrowNotSavable();
-        const bool knownDepth = bm.bmBitsPixel == 8 || bm.bmBitsPixel == 1 || bm.bmBitsPixel == 32;
+        const bool knownDepth = bm.bmBitsPixel == 8;  // every entry holds indices
         const std::uint64_t bytes = std::uint64_t(std::max(bm.bmWidthBytes, 0)) * std::uint64_t(std::max(bm.bmHeight, 0));
         if (bm.bmWidth < 1 || bm.bmHeight < 1 || std::size_t(bm.bmWidth) > kFieldLimit ||
             std::size_t(bm.bmHeight) > kFieldLimit || bm.bmPlanes != 1 || !knownDepth ||
@@ -126,11 +102,9 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
 
     // The stored pixels index the library's colours, so they are the palette written.
     const LibraryColours colours(doc);
-    gdi::PALETTEENTRY table[kColours];
     BYTE stored[3 * kColours];
     for (UINT k = 0; k < kColours; ++k) {
         const bmp::Rgb& c = colours[k];
-        table[k] = {c.red, c.green, c.blue, 0};
         stored[3 * k] = LibraryColours::Stored(c.red);
         stored[3 * k + 1] = LibraryColours::Stored(c.green);
         stored[3 * k + 2] = LibraryColours::Stored(c.blue);
@@ -184,24 +158,10 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
     for (std::size_t i = 0; i < count; ++i) {
         const gdi::BITMAP& bm = sizes[i];
         const std::size_t width = std::size_t(bm.bmWidth), height = std::size_t(bm.bmHeight);
-        const std::size_t byteCount = std::size_t(bm.bmWidthBytes) * height;
-        const gdi::HBITMAP handle = doc.m_bitmaps[i]->GetSafeHandle();
-        // An 8-bit entry's rows are read where they are: the same bytes
-        // GetBitmapBits would copy out, without a copy of a large entry.
-        const BYTE* rows = bm.bmBitsPixel == 8 ? gdi::BitmapData(handle) : nullptr;
-        std::unique_ptr<BYTE[]> bits;
-        if (!rows) {
-            bits = AllocateBytes(byteCount);
-            if (gdi::GetBitmapBits(handle, LONG(byteCount), bits.get()) != LONG(byteCount)) ThrowNotSavable();
-            rows = bits.get();
-        }
-        std::size_t rowLength = std::size_t(bm.bmWidthBytes);  // the row filler is skipped by the transposition
-        std::unique_ptr<BYTE[]> indices;
-        if (bm.bmBitsPixel != 8) {
-            indices = ToPaletteIndices(bm, bits.get(), table);
-            rows = indices.get();
-            rowLength = width;
-        }
+        // The rows are read where they are, without a copy of a large entry.
+        const BYTE* rows = gdi::BitmapData(doc.m_bitmaps[i]->GetSafeHandle());
+        if (!rows) ThrowNotSavable();
+        const std::size_t rowLength = std::size_t(bm.bmWidthBytes);  // the row filler is skipped by the transposition
         if (used + kTagLength + 4 > capacity) flush();
         BYTE* header = filling + used;
         std::memcpy(header, kTag, kTagLength);
@@ -217,7 +177,6 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
             used += n * height;
             first += n;
         }
-        if (bits || indices) flush();  // their pixels are transposed before they are freed
     }
     flush();
     if (waitingBytes > 0) ar.Write(waiting, UINT(waitingBytes));

@@ -5,29 +5,20 @@
 #include <new>
 #include <vector>
 
+#include "library/ImportBitmap.h"
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/Prompt.h"
 #include "platform/graphics/Transpose.h"
 
 using gdi::CBitmap;
 
-namespace {
-
-// An exact copy of the bitmap (size, depth and pixel values), or null.
-std::unique_ptr<CBitmap> Duplicate(gdi::HBITMAP source) {
+gdi::HBITMAP DuplicateBitmap(gdi::HBITMAP source) {
     gdi::BITMAP bm{};
-    if (gdi::GetObject(source, sizeof bm, &bm) != int(sizeof bm)) return nullptr;
-    const gdi::LONG size = gdi::GetBitmapBits(source, 0, nullptr);
-    if (size <= 0) return nullptr;
-    std::vector<gdi::BYTE> bits(static_cast<std::size_t>(size));
-    if (gdi::GetBitmapBits(source, size, bits.data()) != size) return nullptr;
-    auto copy = std::make_unique<CBitmap>();
-    if (!copy->Attach(gdi::CreateBitmap(bm.bmWidth, bm.bmHeight, bm.bmPlanes, bm.bmBitsPixel, bits.data())))
-        return nullptr;
-    return copy;
+    if (gdi::GetObject(source, sizeof bm, &bm) != int(sizeof bm)) return gdi::HBITMAP();
+    const gdi::BYTE* bits = gdi::BitmapData(source);
+    if (!bits) return gdi::HBITMAP();
+    return gdi::CreateBitmap(bm.bmWidth, bm.bmHeight, bm.bmPlanes, bm.bmBitsPixel, bits);
 }
-
-}  // namespace
 
 const CRuntimeClass* CZEBkitDoc::GetThisClass() {
     return DynamicClass<CZEBkitDoc, CDocument>("CZEBkitDoc");
@@ -70,7 +61,7 @@ int CZEBkitDoc::AppendEntry(gdi::HBITMAP hBitmap) {
 BOOL CZEBkitDoc::AddBitmap(gdi::HBITMAP hBitmap) {
     // A failed copy can hand us nothing; the list never holds an entry without a bitmap.
     if (!hBitmap) return FALSE;
-    const int index = WithMemoryException([&] { return AppendEntry(hBitmap); });
+    const int index = WithMemoryException([&] { return AppendEntry(ToLibraryIndices(*this, hBitmap)); });
     if (m_recording)
         m_history.Inserted(index);
     else
@@ -109,7 +100,10 @@ gdi::HBITMAP CZEBkitDoc::DetachBitmap(int nIndex) {
     std::unique_ptr<CBitmap> kept;
     if (m_recording) {
         try {
-            kept = Duplicate(m_bitmaps[nIndex]->GetSafeHandle());
+            if (gdi::HBITMAP copy = DuplicateBitmap(m_bitmaps[nIndex]->GetSafeHandle())) {
+                kept = std::make_unique<CBitmap>();
+                kept->Attach(copy);
+            }
         } catch (const std::bad_alloc&) {
         }
     }

@@ -10,6 +10,10 @@
 #include "platform/framework/Document.h"
 #include "platform/graphics/GdiObjects.h"
 
+// An exact copy of a device bitmap (size, depth and pixel values), the
+// caller's; null when the source is no bitmap or memory runs out.
+gdi::HBITMAP DuplicateBitmap(gdi::HBITMAP source);
+
 // The program's own command: File > Import Bitmap... (Ctrl+I).
 inline constexpr UINT ID_FILE_IMPORT_BITMAP = 32771;
 
@@ -63,7 +67,9 @@ public:
 
     // m_palette when it holds a palette, else null.
     gdi::CPalette* GetLibraryPalette();
-    // Appends the bitmap, which becomes the document's; FALSE for a null handle.
+    // Appends the bitmap, which becomes the document's; FALSE for a null
+    // handle. A bitmap of 1 or 32 bits per pixel is replaced by 8-bit indices
+    // of the nearest library colours first: every entry holds indices.
     BOOL AddBitmap(gdi::HBITMAP hBitmap);
     // Appends a bitmap (not null) as the last entry and answers its index; the
     // bitmap is the document's from the call on, destroyed when it cannot be

@@ -1,6 +1,9 @@
 // The clipboard commands of the strip view. The library never shares a
-// bitmap with the clipboard: cut hands over the entry's own bitmap, copy and
-// paste exchange fresh duplicates of the same format and pixel values.
+// bitmap with the clipboard: cut hands over the entry's own bitmap, copy a
+// fresh duplicate, each with the library's colours; paste makes a new entry
+// of what the clipboard holds.
+#include "library/ImportBitmap.h"
+#include "library/LibraryColours.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/WinApp.h"
 #include "view/ZEBkitView.h"
@@ -23,24 +26,12 @@ private:
     bool m_open;
 };
 
-// A new device bitmap with the source's width, height, planes and depth and
-// the same pixel values, or null. The source is left as it was.
-gdi::HBITMAP DuplicateBitmap(gdi::HBITMAP source) {
-    gdi::BITMAP bm{};
-    if (gdi::GetObject(source, sizeof(bm), &bm) != int(sizeof(bm))) return gdi::HBITMAP();
-    bm.bmBits = nullptr;
-    gdi::CBitmap copy;
-    if (!copy.CreateBitmapIndirect(&bm)) return gdi::HBITMAP();
-
-    gdi::CDC from, to;
-    if (!from.CreateCompatibleDC(nullptr) || !to.CreateCompatibleDC(nullptr)) return gdi::HBITMAP();
-    {
-        gdi::CSelection reading(from, source), writing(to, copy.GetSafeHandle());
-        if (!reading.IsSelected() || !writing.IsSelected() ||
-            !to.BitBlt(0, 0, bm.bmWidth, bm.bmHeight, &from, 0, 0, gdi::SRCCOPY))
-            return gdi::HBITMAP();
-    }
-    return gdi::HBITMAP(copy.Detach().id);
+// The colours the library's pixel values mean, as the clipboard carries them.
+ClipboardColours ColoursOf(CZEBkitDoc& doc) {
+    const LibraryColours library(doc);
+    ClipboardColours colours;
+    for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = library.Packed(k);
+    return colours;
 }
 
 }  // namespace
@@ -55,7 +46,8 @@ void CZEBkitView::OnEditCut() {
         if (!clipboard.IsOpen()) return;
         EmptyClipboard();
         gdi::HBITMAP entry = doc->m_bitmaps[m_nSelected]->GetSafeHandle();
-        if (!SetClipboardData(CF_BITMAP, entry)) return;
+        const ClipboardColours colours = ColoursOf(*doc);
+        if (!SetClipboardData(CF_BITMAP, entry, &colours)) return;
         CZEBkitDoc::UndoableEdit edit(*doc);
         doc->DetachBitmap(m_nSelected);  // the handle is the clipboard's now
     }
@@ -73,7 +65,8 @@ void CZEBkitView::OnEditCopy() {
         EmptyClipboard();
         gdi::HBITMAP duplicate = DuplicateBitmap(doc->m_bitmaps[m_nSelected]->GetSafeHandle());
         if (!duplicate) return;
-        if (!SetClipboardData(CF_BITMAP, duplicate)) {
+        const ClipboardColours colours = ColoursOf(*doc);
+        if (!SetClipboardData(CF_BITMAP, duplicate, &colours)) {
             gdi::DeleteObject(duplicate);
             return;
         }
@@ -83,22 +76,29 @@ void CZEBkitView::OnEditCopy() {
 }
 
 void CZEBkitView::OnEditPaste() {
-    if (GetDocument()->ReportIfFull()) return;
-    gdi::HBITMAP duplicate;
-    {
-        // Duplicated while the clipboard is open, so its bitmap cannot change under us.
-        ClipboardSession clipboard;
-        if (!clipboard.IsOpen()) return;
-        gdi::HBITMAP shared = GetClipboardData(CF_BITMAP);
-        if (shared) duplicate = DuplicateBitmap(shared);
+    CZEBkitDoc* doc = GetDocument();
+    if (doc->ReportIfFull()) return;
+    // Read while the clipboard is open, so what it holds cannot change under us.
+    ClipboardSession clipboard;
+    if (!clipboard.IsOpen()) return;
+    const gdi::HBITMAP shared = GetClipboardData(CF_BITMAP);
+    const std::span<const std::uint8_t> file = shared ? std::span<const std::uint8_t>() : GetClipboardImageFile();
+    if (!shared && file.empty()) return;
+    CZEBkitDoc::UndoableEdit edit(*doc);
+    const bool hadPalette = doc->GetLibraryPalette() != nullptr;
+    // The palette a first paste gives stays through undo, as a first import's does.
+    auto keepPalette = [&] {
+        if (!hadPalette && doc->GetLibraryPalette()) doc->ForgetSavedState();
+    };
+    BOOL pasted = FALSE;
+    try {
+        pasted = shared ? PasteBitmap(*doc, shared, GetClipboardColours()) : PasteImageFile(*doc, file);
+    } catch (...) {
+        keepPalette();
+        throw;  // reported by the framework
     }
-    if (!duplicate) return;
-    CZEBkitDoc::UndoableEdit edit(*GetDocument());
-    GetDocument()->AddBitmap(duplicate);
-    m_nSelected = -1;
-    UpdateScrollSizes();
-    ShowLastEntry();
-    Invalidate(TRUE);
+    keepPalette();
+    if (pasted) m_nSelected = -1;
 }
 
 void CZEBkitView::OnUpdateNeedSelection(CCmdUI* ui) { ui->Enable(m_nSelected != -1); }

@@ -11,7 +11,8 @@ struct ClipboardState {
     CWnd* opener = nullptr;
     CWnd* owner = nullptr;
     gdi::HBITMAP held;      // given by SetClipboardData, the clipboard's
-    gdi::HBITMAP snapshot;  // another program's bitmap for this opening
+    std::optional<ClipboardColours> heldColours;
+    ForeignClipboardData snapshot;  // another program's data for this opening; its bitmap the clipboard's
     bool looked = false;    // GetClipboardData has decided for this opening
     bool heldInUse = false; // this opening answered `held`
     bool dropHeldAtClose = false;
@@ -31,6 +32,7 @@ void destroy(gdi::HBITMAP& bitmap) {
 void dropHeld() {
     ClipboardState& s = state();
     destroy(s.held);
+    s.heldColours.reset();
     s.owner = nullptr;
     s.heldInUse = false;
     s.dropHeldAtClose = false;
@@ -38,7 +40,8 @@ void dropHeld() {
 
 void dropSnapshot() {
     ClipboardState& s = state();
-    destroy(s.snapshot);
+    destroy(s.snapshot.bitmap);
+    s.snapshot = {};
     s.looked = false;
     s.heldInUse = false;
 }
@@ -95,39 +98,66 @@ BOOL EmptyClipboard() {
     return TRUE;
 }
 
-gdi::HBITMAP SetClipboardData(UINT format, gdi::HBITMAP bitmap) {
+gdi::HBITMAP SetClipboardData(UINT format, gdi::HBITMAP bitmap, const ClipboardColours* colours) {
     ClipboardState& s = state();
     if (!s.open || format != CF_BITMAP || !isBitmap(bitmap)) return gdi::HBITMAP();
     if (bitmap == s.held) return bitmap;
-    if (s.backend && !s.backend->Publish(bitmap)) return gdi::HBITMAP();
+    if (s.backend && !s.backend->Publish(bitmap, colours)) return gdi::HBITMAP();
     CWnd* owner = s.owner;
     dropSnapshot();
     dropHeld();
     s.held = bitmap;
+    if (colours) s.heldColours = *colours;
     s.owner = owner;
     return bitmap;
 }
 
+namespace {
+
+// Decides once per opening what the clipboard holds: our own bitmap while
+// the system still shows it, else what another program offers.
+void look() {
+    ClipboardState& s = state();
+    if (s.looked) return;
+    s.looked = true;
+    if (heldIsCurrent())
+        s.heldInUse = true;
+    else if (s.backend)
+        s.snapshot = s.backend->FetchForeignData();
+}
+
+}  // namespace
+
 gdi::HBITMAP GetClipboardData(UINT format) {
     ClipboardState& s = state();
     if (!s.open || format != CF_BITMAP) return gdi::HBITMAP();
-    if (!s.looked) {
-        s.looked = true;
-        if (heldIsCurrent())
-            s.heldInUse = true;
-        else if (s.backend)
-            s.snapshot = s.backend->FetchForeignBitmap();
-    }
+    look();
     if (s.heldInUse) return s.held;
-    if (s.snapshot) return s.snapshot;
+    if (s.snapshot.bitmap) return s.snapshot.bitmap;
     return heldIsCurrent() ? s.held : gdi::HBITMAP();  // set during this opening
+}
+
+const ClipboardColours* GetClipboardColours() {
+    ClipboardState& s = state();
+    const gdi::HBITMAP bitmap = GetClipboardData(CF_BITMAP);
+    if (!bitmap) return nullptr;
+    if (bitmap == s.held) return s.heldColours ? &*s.heldColours : nullptr;
+    return s.snapshot.colours ? &*s.snapshot.colours : nullptr;
+}
+
+std::span<const std::uint8_t> GetClipboardImageFile() {
+    ClipboardState& s = state();
+    if (!s.open) return {};
+    look();
+    if (s.heldInUse || s.snapshot.bitmap) return {};
+    return s.snapshot.imageFile;
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
     ClipboardState& s = state();
     if (format != CF_BITMAP) return FALSE;
     if (heldIsCurrent()) return TRUE;
-    if (s.open && s.looked) return s.snapshot ? TRUE : FALSE;
+    if (s.open && s.looked) return s.snapshot.bitmap || !s.snapshot.imageFile.empty() ? TRUE : FALSE;
     return s.backend && s.backend->OffersForeignBitmap() ? TRUE : FALSE;
 }
 

@@ -1,6 +1,9 @@
 // The clipboard, shaped as the program's code uses it: open on behalf of a
 // window, empty it to become its owner, hand it a device bitmap, read its
-// bitmap, close it again. The only format is CF_BITMAP, a device bitmap.
+// bitmap, close it again. The only format is CF_BITMAP, a device bitmap; an
+// 8-bit one may carry the colours its pixel values mean, and another
+// program's PNG or BMP image comes as its file's bytes, for the program's
+// own readers.
 //
 // Ownership: SetClipboardData takes the bitmap; the clipboard destroys it
 // when it is emptied or replaced (also by another program). A bitmap from
@@ -10,11 +13,20 @@
 // Without one the clipboard is private to the process.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
 #include "platform/graphics/Types.h"
 
 class CWnd;
 
 constexpr UINT CF_BITMAP = 2;
+
+// The colours an 8-bit bitmap's pixel values mean: 0x00RRGGBB by value.
+using ClipboardColours = std::array<std::uint32_t, 256>;
 
 // FALSE when the clipboard is already open or the system refuses it.
 // A null owner opens it without an owner window.
@@ -22,17 +34,31 @@ BOOL OpenClipboard(CWnd* owner);
 BOOL CloseClipboard();
 // Drops what the clipboard holds and makes the opener its owner; FALSE when not open.
 BOOL EmptyClipboard();
-// Hands the bitmap to the clipboard, which owns it from then on. Answers the
-// bitmap, or null when the clipboard is not open, the format is not
-// CF_BITMAP or the bitmap cannot be taken: the caller then still owns it.
-gdi::HBITMAP SetClipboardData(UINT format, gdi::HBITMAP bitmap);
+// Hands the bitmap to the clipboard, which owns it from then on, with the
+// colours its 8-bit pixel values mean when given. Answers the bitmap, or null
+// when the clipboard is not open, the format is not CF_BITMAP or the bitmap
+// cannot be taken: the caller then still owns it.
+gdi::HBITMAP SetClipboardData(UINT format, gdi::HBITMAP bitmap, const ClipboardColours* colours = nullptr);
 // The clipboard's bitmap (not the caller's), or null. The data is read from
 // the system once per opening, so it cannot change while the clipboard is open.
 gdi::HBITMAP GetClipboardData(UINT format);
+// The colours that came with the bitmap GetClipboardData answers, or null.
+const ClipboardColours* GetClipboardColours();
+// Another program's PNG or BMP image, as its file's bytes, when the clipboard
+// offers that and no bitmap; else empty. Valid until CloseClipboard.
+std::span<const std::uint8_t> GetClipboardImageFile();
 // Whether the clipboard offers a bitmap now; needs no opening.
 BOOL IsClipboardFormatAvailable(UINT format);
 // The window that emptied the clipboard last, while it is still the owner.
 CWnd* GetClipboardOwner();
+
+// What another program offers: a bitmap (the receiver's) with the colours
+// when they came with it, or an image file's bytes.
+struct ForeignClipboardData {
+    gdi::HBITMAP bitmap;
+    std::optional<ClipboardColours> colours;
+    std::vector<std::uint8_t> imageFile;
+};
 
 // The system clipboard. The framework keeps the bitmap it was given; the
 // backend offers it to the system and reads what other programs offer.
@@ -44,14 +70,16 @@ public:
     virtual void Close() {}
     // The system clipboard becomes empty.
     virtual void Clear() = 0;
-    // Offers the bitmap (still the framework's) to the system; false when it cannot.
-    virtual bool Publish(gdi::HBITMAP bitmap) = 0;
+    // Offers the bitmap (still the framework's) to the system, with its
+    // colours when known; false when it cannot.
+    virtual bool Publish(gdi::HBITMAP bitmap, const ClipboardColours* colours) = 0;
     // Whether what was published last is still what the system clipboard holds.
     virtual bool StillOwner() const = 0;
     // Whether another program's data on the system clipboard can become a bitmap.
     virtual bool OffersForeignBitmap() const = 0;
-    // A new bitmap (the caller's) from another program's data, or null.
-    virtual gdi::HBITMAP FetchForeignBitmap() = 0;
+    // Another program's data: a new bitmap (the caller's), or an image file's
+    // bytes; neither when there is nothing to paste.
+    virtual ForeignClipboardData FetchForeignData() = 0;
 };
 
 // Installs the backend (not owned); null removes it. Either way the bitmap

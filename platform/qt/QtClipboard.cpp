@@ -79,11 +79,11 @@ void QtClipboard::Clear() {
     if (QClipboard* clipboard = systemClipboard()) clipboard->clear();
 }
 
-bool QtClipboard::Publish(gdi::HBITMAP bitmap) {
+bool QtClipboard::Publish(gdi::HBITMAP bitmap, const ClipboardColours* colours) {
     QClipboard* clipboard = systemClipboard();
     if (!clipboard) return false;
-    std::vector<std::uint8_t> exact = transfer::EncodeBitmap(bitmap);
-    QImage image = ImageFromBitmap(bitmap);
+    std::vector<std::uint8_t> exact = transfer::EncodeBitmap(bitmap, colours);
+    QImage image = ImageFromBitmap(bitmap, colours);
     if (exact.empty() || image.isNull()) return false;
     QByteArray png;
     QBuffer buffer(&png);
@@ -116,24 +116,34 @@ bool QtClipboard::OffersForeignBitmap() const {
            formats.contains(kInMemoryImageType);
 }
 
-gdi::HBITMAP QtClipboard::FetchForeignBitmap() {
+ForeignClipboardData QtClipboard::FetchForeignData() {
     QClipboard* clipboard = systemClipboard();
     const QMimeData* mime = clipboard ? clipboard->mimeData() : nullptr;
-    if (!mime) return gdi::HBITMAP();
+    ForeignClipboardData data;
+    if (!mime) return data;
     const QStringList formats = mime->formats();
     if (formats.contains(transfer::kMimeType)) {
         QByteArray exact = mime->data(transfer::kMimeType);
-        gdi::HBITMAP bitmap = transfer::DecodeBitmap(
-            std::span(reinterpret_cast<const std::uint8_t*>(exact.constData()), std::size_t(exact.size())));
-        if (bitmap) return bitmap;
+        data.bitmap = transfer::DecodeBitmap(
+            std::span(reinterpret_cast<const std::uint8_t*>(exact.constData()), std::size_t(exact.size())),
+            &data.colours);
+        if (data.bitmap) return data;
     }
+    // PNG and BMP files go to the program's own readers, which an import uses too.
     const QStringList encoded = imageTypesOnOffer(formats);
+    for (const QString& type : encoded) {
+        if (type != kPngType && !type.contains("bmp")) continue;
+        const QByteArray bytes = mime->data(type);
+        if (bytes.isEmpty()) continue;
+        data.imageFile.assign(bytes.begin(), bytes.end());
+        return data;
+    }
     for (const QString& type : encoded)
-        if (gdi::HBITMAP bitmap = BitmapFromImageData(mime->data(type))) return bitmap;
+        if ((data.bitmap = BitmapFromImageData(mime->data(type)))) return data;
     // Only when there are no encoded bytes: Qt would decode those unchecked.
     if (encoded.isEmpty() && formats.contains(kInMemoryImageType))
-        return BitmapFromImage(qvariant_cast<QImage>(mime->imageData()));
-    return gdi::HBITMAP();
+        data.bitmap = BitmapFromImage(qvariant_cast<QImage>(mime->imageData()));
+    return data;
 }
 
 void QtClipboard::OnDataChanged() {
@@ -149,7 +159,7 @@ void InstallQtClipboard() {
     new QtClipboard(app);
 }
 
-QImage ImageFromBitmap(gdi::HBITMAP bitmap) {
+QImage ImageFromBitmap(gdi::HBITMAP bitmap, const ClipboardColours* colours) {
     gdi::BITMAP bm;
     if (gdi::GetObject(bitmap, sizeof(bm), &bm) != int(sizeof(bm))) return QImage();
     const gdi::BYTE* bits = gdi::BitmapData(bitmap);
@@ -160,10 +170,11 @@ QImage ImageFromBitmap(gdi::HBITMAP bitmap) {
         case 8: {
             image = QImage(width, height, QImage::Format_Indexed8);
             if (image.isNull()) return image;
-            const gdi::DWORD* table = gdi::DisplayTable();
-            QList<QRgb> colours(256);
-            for (int i = 0; i < 256; ++i) colours[i] = 0xFF000000u | table[i];
-            image.setColorTable(colours);
+            // Without colours of their own, the pixel values mean what the display shows now.
+            const std::uint32_t* table = colours ? colours->data() : gdi::DisplayTable();
+            QList<QRgb> rgb(256);
+            for (int i = 0; i < 256; ++i) rgb[i] = 0xFF000000u | table[i];
+            image.setColorTable(rgb);
             for (int y = 0; y < height; ++y)
                 std::memcpy(image.scanLine(y), bits + std::size_t(y) * bm.bmWidthBytes, std::size_t(width));
             break;

@@ -1,7 +1,8 @@
 // The system clipboard through Qt. A bitmap is offered in two forms: the
-// private form (exact, for other editor processes) and image/png in real
-// colours for every other program. Paste prefers the private form; another
-// program's image becomes a device bitmap in its own colours.
+// private form (exact, with its colours, for other editor processes) and
+// image/png in real colours for every other program. Paste prefers the
+// private form; another program's PNG or BMP image is handed on as the
+// file's bytes, any other image becomes a device bitmap in its own colours.
 #pragma once
 
 #include <QByteArray>
@@ -19,10 +20,10 @@ public:
 
     bool Open() override;
     void Clear() override;
-    bool Publish(gdi::HBITMAP bitmap) override;
+    bool Publish(gdi::HBITMAP bitmap, const ClipboardColours* colours) override;
     bool StillOwner() const override;
     bool OffersForeignBitmap() const override;
-    gdi::HBITMAP FetchForeignBitmap() override;
+    ForeignClipboardData FetchForeignData() override;
 
 private:
     void OnDataChanged();
@@ -33,10 +34,10 @@ private:
 // it after the QApplication exists.
 void InstallQtClipboard();
 
-// Real colours of a device bitmap: 8 bits an indexed image in the colours of
-// the display's table now, 1 bit black and white, 32 bits RGB. Null image for
-// a dead handle.
-QImage ImageFromBitmap(gdi::HBITMAP bitmap);
+// Real colours of a device bitmap: 8 bits an indexed image in the given
+// colours (without them, the display's table now), 1 bit black and white, 32
+// bits RGB. Null image for a dead handle.
+QImage ImageFromBitmap(gdi::HBITMAP bitmap, const ClipboardColours* colours = nullptr);
 // A new device bitmap (the caller's) from another program's encoded image
 // (PNG, BMP or any format Qt reads): 1 bit when every pixel is black or white,
 // else 32 bits, transparency laid over white. Null for data that does not

@@ -152,6 +152,9 @@ TEST_F(PaletteWindowTest, ShowsWhatASaveStoresAndZebtoolPrints) {
              paste->trigger();
              ProcessEvents();
              ASSERT_EQ(editor.Doc().m_bitmaps.GetSize(), 1);
+             gdi::BITMAP bm{};
+             ASSERT_TRUE(editor.Doc().m_bitmaps[0]->GetBitmap(&bm));
+             EXPECT_EQ(bm.bmBitsPixel, 8) << "an entry of indices right after the paste";
          }},
     };
     for (const auto& [name, step] : steps) {

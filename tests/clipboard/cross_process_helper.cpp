@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "tests/support/fake_clipboard.h"
+#include "library/LibraryColours.h"
 #include "platform/framework/CommandIds.h"
 #include "platform/qt/QtClipboard.h"
 #include "tests/support/strip_view.h"
@@ -20,8 +21,21 @@ namespace {
 
 BOOL RunCommand(CZEBkitView& view, UINT id) { return view.OnCmdMsg(id, CN_COMMAND, nullptr); }
 
-int Copy(QApplication& app, int depth, int width, int height, int seed) {
+// Gives the library the named palette (cross_process.h).
+void GivePalette(CZEBkitDoc& doc, const std::string& name) {
+    if (name != "a" && name != "b") return;
+    gdi::LOGPALETTE description;
+    description.palNumEntries = 256;
+    for (int k = 0; k < 256; ++k) {
+        const std::uint32_t c = zebtest::HelperColour(name == "a" ? k : (k + 255) % 256);
+        description.palPalEntry[k] = {gdi::BYTE(c >> 16), gdi::BYTE(c >> 8), gdi::BYTE(c), 0};
+    }
+    doc.m_palette.CreatePalette(&description);
+}
+
+int Copy(QApplication& app, int depth, int width, int height, int seed, const std::string& palette) {
     zebtest::Strip strip({});
+    GivePalette(strip.doc, palette);
     strip.doc.AddBitmap(zebtest::MakeBitmap(width, height, depth, seed));
     strip.view.m_nSelected = 0;
     if (!RunCommand(strip.view, ID_EDIT_COPY) || !IsClipboardFormatAvailable(CF_BITMAP)) return 2;
@@ -39,12 +53,16 @@ int Copy(QApplication& app, int depth, int width, int height, int seed) {
     return 0;
 }
 
-int Paste(const char* path) {
+int Paste(const char* path, const std::string& palette) {
     zebtest::Strip strip({});
+    GivePalette(strip.doc, palette);
     if (!IsClipboardFormatAvailable(CF_BITMAP)) return 3;
     RunCommand(strip.view, ID_EDIT_PASTE);
     if (strip.doc.m_bitmaps.GetSize() != 1) return 4;
-    std::vector<std::uint8_t> form = transfer::EncodeBitmap(strip.doc.m_bitmaps[0]->GetSafeHandle());
+    const LibraryColours library(strip.doc);
+    transfer::Colours colours;
+    for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = library.Packed(k);
+    std::vector<std::uint8_t> form = transfer::EncodeBitmap(strip.doc.m_bitmaps[0]->GetSafeHandle(), &colours);
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly)) return 5;
     out.write(reinterpret_cast<const char*>(form.data()), qint64(form.size()));
@@ -57,9 +75,10 @@ int zebtest::RunClipboardHelper(int argc, char** argv) {
     QApplication app(argc, argv);
     InstallQtClipboard();
     const std::string mode = argc > 2 ? argv[2] : "";
-    if (mode == "copy" && argc == 7)
-        return Copy(app, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
-    if (mode == "paste" && argc == 4) return Paste(argv[3]);
-    std::fprintf(stderr, "usage: %s copy <depth> <w> <h> <seed> | paste <file>\n", kHelperFlag);
+    if (mode == "copy" && (argc == 7 || argc == 8))
+        return Copy(app, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
+                    argc == 8 ? argv[7] : "none");
+    if (mode == "paste" && (argc == 4 || argc == 5)) return Paste(argv[3], argc == 5 ? argv[4] : "none");
+    std::fprintf(stderr, "usage: %s copy <depth> <w> <h> <seed> [<palette>] | paste <file> [<palette>]\n", kHelperFlag);
     return 1;
 }

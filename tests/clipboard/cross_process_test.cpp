@@ -98,25 +98,34 @@ protected:
         m_turn->setStaleLockTime(0);
         ASSERT_TRUE(m_turn->tryLock(120000)) << "another test kept the X clipboard";
     }
-    // The entry the paste helper wrote, or an empty snapshot.
-    Snapshot Paste() {
+    // The entry the paste helper wrote, with the colours of its library; an
+    // empty snapshot when there is none.
+    struct Pasted {
+        Snapshot entry;
+        transfer::Colours colours{};
+        // The colour pixel (x, y) is shown and saved in.
+        std::uint32_t ColourAt(int x, int y) const {
+            return colours[entry.bits[std::size_t(y) * std::size_t(transfer::DeviceRowBytes(entry.width, 8)) + std::size_t(x)]];
+        }
+    };
+    Pasted Paste(const QString& palette = "none") {
         const QString path = m_dir.filePath("pasted.bin");
         QFile::remove(path);
         int code = -1;
-        RunToEnd(Self(), {kHelperFlag, "paste", path}, &code);
+        RunToEnd(Self(), {kHelperFlag, "paste", path, palette}, &code);
         EXPECT_EQ(code, 0) << "the paste helper failed";
         QFile in(path);
         if (!in.open(QIODevice::ReadOnly)) return {};
         const QByteArray bytes = in.readAll();
         auto b = transfer::Decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                             std::size_t(bytes.size())));
-        if (!b) return {};
-        return Snapshot{b->width, b->height, b->planes, b->bitsPixel, b->bits};
+        if (!b || !b->colours) return {};
+        return {Snapshot{b->width, b->height, b->planes, b->bitsPixel, b->bits}, *b->colours};
     }
-    std::unique_ptr<Background> StartCopy(int depth, int w, int h, int seed) {
+    std::unique_ptr<Background> StartCopy(int depth, int w, int h, int seed, const QString& palette = "none") {
         auto copy = std::make_unique<Background>(
             Self(), QStringList{kHelperFlag, "copy", QString::number(depth), QString::number(w), QString::number(h),
-                                QString::number(seed)});
+                                QString::number(seed), palette});
         EXPECT_TRUE(copy->WaitForLine("ready")) << copy->Process().readAllStandardError().toStdString();
         return copy;
     }
@@ -144,18 +153,19 @@ TEST_P(CopyToXclip, GivesAPngOfTheEntrysSizeAndColours) {
     ASSERT_FALSE(image.isNull()) << "no PNG on the clipboard";
     ASSERT_EQ(image.width(), e.w);
     ASSERT_EQ(image.height(), e.h);
-    if (e.depth == 8) {
-        EXPECT_EQ(image.format(), QImage::Format_Indexed8) << "an 8-bit entry is an indexed PNG";
-    }
+    EXPECT_EQ(image.format(), QImage::Format_Indexed8) << "every entry holds indices: an indexed PNG";
 
+    // The copying library has no palette: its colours are the display's
+    // (halftone), six bits a component as a save keeps them. Its 1- and
+    // 32-bit entry became the indices of the colours the display showed.
     const Snapshot entry = Expected(e.w, e.h, e.depth, 4);
-    const std::vector<std::uint32_t> halftone = HalftoneColours();  // the copying process's display table
+    const std::vector<std::uint32_t> stored = StoredHalftoneColours();
     int wrong = 0;
     for (int y = 0; y < e.h; ++y)
         for (int x = 0; x < e.w; ++x) {
             const std::uint32_t want =
-                e.depth == 8 ? halftone[entry.bits[std::size_t(y) * transfer::DeviceRowBytes(e.w, 8) + x]]
-                             : NearestHalftone(ColourAt(entry, x, y));  // as the display shows it
+                e.depth == 8 ? stored[entry.bits[std::size_t(y) * transfer::DeviceRowBytes(e.w, 8) + x]]
+                             : NearestHalftone(ColourAt(entry, x, y)) & 0xFCFCFC;
             if ((image.pixel(x, y) & 0xFFFFFF) != want) ++wrong;
         }
     EXPECT_EQ(wrong, 0);
@@ -164,48 +174,108 @@ TEST_P(CopyToXclip, GivesAPngOfTheEntrysSizeAndColours) {
 INSTANTIATE_TEST_SUITE_P(Depths, CopyToXclip, ::testing::Values(Entry{8, 13, 7}, Entry{1, 19, 5}, Entry{32, 6, 9}),
                          EntryName);
 
-TEST_F(CrossProcess, XclipPngPastesInItsOwnSizeAndColours) {
-    // An 8-bit indexed PNG of 11 x 6 pixels in five colours.
-    QImage source(11, 6, QImage::Format_Indexed8);
+// Pasted as an import of the file is: an entry of indices at once; into a
+// library without palette an indexed image keeps its indices and its colours
+// become the palette, a true-colour one goes to the nearest colours of the
+// halftone palette it gives.
+TEST_F(CrossProcess, XclipPngPastesAsItsImport) {
     const QList<QRgb> colours{qRgb(200, 10, 30), qRgb(0, 128, 255), qRgb(17, 17, 17), qRgb(250, 240, 5),
                               qRgb(90, 200, 120)};
-    source.setColorTable(colours);
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 11; ++x) source.setPixel(x, y, uint((x + 2 * y) % 5));
-    const QString file = m_dir.filePath("source.png");
-    ASSERT_TRUE(source.save(file, "PNG"));
+    for (const bool indexed : {true, false}) {
+        SCOPED_TRACE(indexed ? "indexed" : "24-bit");
+        // 11 x 6 pixels in five colours.
+        QImage source(11, 6, indexed ? QImage::Format_Indexed8 : QImage::Format_RGB888);
+        if (indexed) source.setColorTable(colours);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 11; ++x) {
+                const int k = (x + 2 * y) % 5;
+                if (indexed)
+                    source.setPixel(x, y, uint(k));
+                else
+                    source.setPixelColor(x, y, QColor(colours[k]));
+            }
+        const QString file = m_dir.filePath("source.png");
+        ASSERT_TRUE(source.save(file, "PNG"));
+        ASSERT_EQ(QImage(file).format(), indexed ? QImage::Format_Indexed8 : QImage::Format_RGB32);
 
-    // -quiet keeps xclip in the foreground, so it can be stopped at the end.
-    Background xclip("xclip", {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", file}, false);
-    // xclip serves once it owns the selection.
-    QElapsedTimer clock;
-    clock.start();
-    while (!RunToEnd("xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"}).contains("image/png") &&
-           clock.elapsed() < 10000) {
+        // -quiet keeps xclip in the foreground, so it can be stopped at the end.
+        Background xclip("xclip", {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", file}, false);
+        // xclip serves once it owns the selection.
+        QElapsedTimer clock;
+        clock.start();
+        while (!RunToEnd("xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"}).contains("image/png") &&
+               clock.elapsed() < 10000) {
+        }
+
+        const Pasted pasted = Paste();
+        ASSERT_EQ(pasted.entry.width, 11);
+        ASSERT_EQ(pasted.entry.height, 6);
+        EXPECT_EQ(pasted.entry.depth, 8) << "an entry of indices from the moment of the paste";
+        const std::vector<std::uint32_t> halftone = StoredHalftoneColours();
+        int wrong = 0;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 11; ++x) {
+                const std::uint32_t colour = colours[(x + 2 * y) % 5] & 0xFFFFFF;
+                const std::uint32_t want = indexed ? colour & 0xFCFCFC : halftone[std::size_t(NearestSlot(halftone, colour))];
+                if (pasted.ColourAt(x, y) != want) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
     }
-
-    const Snapshot pasted = Paste();
-    ASSERT_EQ(pasted.width, 11);
-    ASSERT_EQ(pasted.height, 6);
-    EXPECT_EQ(pasted.depth, 32) << "a foreign image stays true colour";
-    // In the colours the display shows it in, those a save writes.
-    int wrong = 0;
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 11; ++x)
-            if (ColourAt(pasted, x, y) != NearestHalftone(colours[(x + 2 * y) % 5] & 0xFFFFFF)) ++wrong;
-    EXPECT_EQ(wrong, 0);
 }
 
 class EditorToEditor : public CrossProcess, public ::testing::WithParamInterface<Entry> {};
 
-TEST_P(EditorToEditor, PasteGivesTheSamePixelValuesAndDepth) {
+// Into a library without palette the copy's colours come along as its palette,
+// with the same pixel values.
+TEST_P(EditorToEditor, PasteKeepsPixelValuesAndColours) {
     const Entry e = GetParam();
     auto editor = StartCopy(e.depth, e.w, e.h, 11);
-    // True colours arrive as the copying editor showed them.
-    EXPECT_EQ(Paste(), ShownInHalftone(Expected(e.w, e.h, e.depth, 11)));
+    const Pasted pasted = Paste();
+    ASSERT_EQ(pasted.entry.width, e.w);
+    ASSERT_EQ(pasted.entry.depth, 8);
+    const Snapshot entry = Expected(e.w, e.h, e.depth, 11);
+    const std::vector<std::uint32_t> stored = StoredHalftoneColours();
+    int wrong = 0;
+    for (int y = 0; y < e.h; ++y)
+        for (int x = 0; x < e.w; ++x) {
+            // The colour the copying editor showed.
+            const std::uint32_t shown = e.depth == 8 ? stored[entry.bits[std::size_t(y) * transfer::DeviceRowBytes(e.w, 8) + x]]
+                                                     : NearestHalftone(ColourAt(entry, x, y)) & 0xFCFCFC;
+            if (pasted.ColourAt(x, y) != shown) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+    if (e.depth == 8) {
+        EXPECT_EQ(pasted.entry.bits, entry.bits) << "the same pixel values";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, EditorToEditor, ::testing::Values(Entry{8, 9, 4}, Entry{1, 33, 3}, Entry{32, 5, 5}),
                          EntryName);
+
+// Between libraries of different palettes a paste keeps the colours, not the
+// pixel values; between libraries of the same colours, the pixel values.
+TEST_F(CrossProcess, PasteKeepsColoursBetweenPalettes) {
+    struct Case {
+        const char* copyPalette;
+        const char* pastePalette;
+        int shift;  // the pasted pixel value is the copied one plus this
+    };
+    for (const Case c : {Case{"a", "b", 1}, Case{"b", "b", 0}, Case{"b", "none", 0}}) {
+        SCOPED_TRACE(std::string(c.copyPalette) + " into " + c.pastePalette);
+        auto editor = StartCopy(8, 9, 4, 6, c.copyPalette);
+        const Pasted pasted = Paste(c.pastePalette);
+        const Snapshot entry = Expected(9, 4, 8, 6);
+        ASSERT_EQ(pasted.entry.width, 9);
+        int wrong = 0;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 9; ++x) {
+                const std::size_t at = std::size_t(y) * 10 + std::size_t(x);
+                const int copied = entry.bits[at];
+                const int k = std::string(c.copyPalette) == "a" ? copied : (copied + 255) % 256;
+                if (pasted.ColourAt(x, y) != HelperColour(k) || pasted.entry.bits[at] != (copied + c.shift) % 256) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
 
 }  // namespace

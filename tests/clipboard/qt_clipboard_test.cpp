@@ -131,21 +131,30 @@ TEST_F(QtClipboardTest, AnotherProgramTakingTheClipboardDestroysOurBitmap) {
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP)) << "text is no bitmap";
 }
 
-TEST_F(QtClipboardTest, ForeignIndexedPngBecomesTrueColourInItsColours) {
+// The file's bytes of another program's image, as a paste would read them now.
+QByteArray ClipboardImageFile() {
+    QByteArray bytes;
+    if (OpenClipboard(nullptr)) {
+        const std::span<const std::uint8_t> file = GetClipboardImageFile();
+        bytes = QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
+        EXPECT_FALSE(GetClipboardData(CF_BITMAP)) << "a file, no bitmap";
+        CloseClipboard();
+    }
+    return bytes;
+}
+
+// PNG and BMP images go to the program's own readers, as the file's bytes.
+TEST_F(QtClipboardTest, ForeignPngAndBmpComeAsTheirFiles) {
     QImage source(5, 2, QImage::Format_Indexed8);
     source.setColorTable({qRgb(10, 20, 30), qRgb(255, 0, 128), qRgb(1, 2, 3)});
-    for (int x = 0; x < 5; ++x) {
-        source.setPixel(x, 0, uint(x % 3));
-        source.setPixel(x, 1, uint((x + 1) % 3));
+    source.fill(1);
+    for (const auto& [type, bytes] : {std::pair<QString, QByteArray>{"image/png", Encoded(source)},
+                                      {"image/bmp", Encoded(source, "BMP")}}) {
+        SCOPED_TRACE(type.toStdString());
+        OfferForeign({{type, bytes}});
+        EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+        EXPECT_EQ(ClipboardImageFile(), bytes);
     }
-    OfferForeign({{"image/png", Encoded(source)}});
-    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
-    const Snapshot s = ClipboardBitmap();
-    ASSERT_EQ(s.width, 5);
-    ASSERT_EQ(s.height, 2);
-    EXPECT_EQ(s.depth, 32);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 5; ++x) EXPECT_EQ(ColourAt(s, x, y), source.pixel(x, y) & 0xFFFFFF);
 }
 
 TEST_F(QtClipboardTest, ForeignBlackAndWhiteImagesBecomeMonochrome) {
@@ -157,8 +166,9 @@ TEST_F(QtClipboardTest, ForeignBlackAndWhiteImagesBecomeMonochrome) {
             mono.setPixel(x, y, uint((x + y) % 2));
             rgb.setPixel(x, y, (x * y) % 3 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
         }
+    // Formats other than PNG and BMP are decoded by the system's readers.
     for (const QImage& source : {mono, rgb}) {
-        OfferForeign({{"image/bmp", Encoded(source, "BMP")}});
+        OfferForeign({{"image/x-portable-pixmap", Encoded(source, "PPM")}});
         const Snapshot s = ClipboardBitmap();
         ASSERT_EQ(s.depth, 1);
         for (int y = 0; y < 3; ++y)
@@ -170,7 +180,7 @@ TEST_F(QtClipboardTest, TransparencyIsLaidOverWhite) {
     QImage source(2, 1, QImage::Format_ARGB32);
     source.setPixel(0, 0, qRgba(0, 0, 0, 0));
     source.setPixel(1, 0, qRgba(0, 0, 255, 128));
-    OfferForeign({{"image/png", Encoded(source)}});
+    System()->setImage(source);  // in memory, no encoded bytes
     const Snapshot s = ClipboardBitmap();
     ASSERT_EQ(s.depth, 32);
     EXPECT_EQ(ColourAt(s, 0, 0), 0xFFFFFFu);
@@ -186,9 +196,7 @@ TEST_F(QtClipboardTest, PrivateFormIsPreferredAndABadOneFallsBackToTheImage) {
     std::vector<std::uint8_t> broken = FormOf(6, 2, 8, 5);
     broken.pop_back();
     OfferForeign({{"image/png", Encoded(png)}, {transfer::kMimeType, Bytes(broken)}});
-    const Snapshot s = ClipboardBitmap();
-    EXPECT_EQ(s.width, 3);
-    EXPECT_EQ(ColourAt(s, 1, 1), 0x010203u);
+    EXPECT_EQ(ClipboardImageFile(), Encoded(png));
 }
 
 void PutChunk(std::vector<std::uint8_t>& file, const char* type, const std::vector<std::uint8_t>& data) {

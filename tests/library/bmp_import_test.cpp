@@ -36,8 +36,9 @@ std::vector<gdi::PALETTEENTRY> EntriesOf(gdi::CPalette* palette) {
     return entries;
 }
 
+// A palette entry holds the file's colour as the library file keeps it: six bits a component.
 bool Same(const gdi::PALETTEENTRY& e, const Colour& c) {
-    return e.peRed == c.red && e.peGreen == c.green && e.peBlue == c.blue;
+    return e.peRed == (c.red & 0xFC) && e.peGreen == (c.green & 0xFC) && e.peBlue == (c.blue & 0xFC);
 }
 
 // Distinct colours, so that every pixel maps back to its own index.
@@ -48,10 +49,13 @@ std::vector<Colour> Distinct(int n, int seed = 0) {
     return c;
 }
 
+// The halftone palette in six bits a component, as a first import makes it.
 std::vector<gdi::PALETTEENTRY> HalftoneEntries() {
     gdi::CPalette halftone;
     halftone.Attach(gdi::CreateHalftonePalette(nullptr));
-    return EntriesOf(&halftone);
+    std::vector<gdi::PALETTEENTRY> entries = EntriesOf(&halftone);
+    for (gdi::PALETTEENTRY& e : entries) e = {gdi::BYTE(e.peRed & 0xFC), gdi::BYTE(e.peGreen & 0xFC), gdi::BYTE(e.peBlue & 0xFC), 0};
+    return entries;
 }
 
 // The library's palette is the display's halftone palette, entry for entry.

@@ -77,7 +77,10 @@ protected:
         for (std::size_t i = 0; i < pixels.size(); ++i) {
             ASSERT_LT(pixels[i], colours.size()) << "pixel " << i;
             const gdi::PALETTEENTRY& got = colours[pixels[i]];
-            const std::uint8_t* rgb = &want.rgb[3 * i];
+            // The first import's palette holds the colours as the library file keeps them: six bits a component.
+            const std::uint8_t* colour = &want.rgb[3 * i];
+            const std::uint8_t rgb[3] = {std::uint8_t(colour[0] & 0xFC), std::uint8_t(colour[1] & 0xFC),
+                                         std::uint8_t(colour[2] & 0xFC)};
             ASSERT_TRUE(got.peRed == rgb[0] && got.peGreen == rgb[1] && got.peBlue == rgb[2])
                 << "pixel " << i % std::size_t(want.width) << ", " << i / std::size_t(want.width) << ": got "
                 << int(got.peRed) << "," << int(got.peGreen) << "," << int(got.peBlue) << " want " << int(rgb[0])

@@ -24,6 +24,8 @@ struct Rgb {
     int red, green, blue;
     bool operator==(const Rgb&) const = default;
 };
+// The colour as a palette made by a first import holds it: six bits a component.
+Rgb SixBit(Rgb c) { return {c.red & 0xFC, c.green & 0xFC, c.blue & 0xFC}; }
 const Rgb kColours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}, {128, 64, 32}, {10, 200, 90}};
 const int kGreys[] = {0, 85, 170, 255};
 const int kAlphas[] = {255, 0, 128};
@@ -117,18 +119,19 @@ TEST(PngImport, EveryKindAndWidthImportsWithTheColoursItShows) {
             const auto pixels = PixelsOf(entry);
             const auto palette = EntriesOf(doc.GetLibraryPalette());
             if (indexed) {
-                // The file's own palette and indices, unchanged.
+                // The file's own palette (as the library file keeps it) and indices, unchanged.
                 const png::DecodedPng decoded = png::DecodePng(bytes);
                 ASSERT_EQ(palette.size() * 3, decoded.palette.size());
                 for (std::size_t k = 0; k < palette.size(); ++k)
                     EXPECT_EQ(Rgb(palette[k].peRed, palette[k].peGreen, palette[k].peBlue),
-                              Rgb(decoded.palette[3 * k], decoded.palette[3 * k + 1], decoded.palette[3 * k + 2]));
+                              SixBit(Rgb(decoded.palette[3 * k], decoded.palette[3 * k + 1], decoded.palette[3 * k + 2])));
                 EXPECT_EQ(pixels, decoded.indices);
             }
             for (int y = 0; y < kHeight; ++y)
                 for (int x = 0; x < width; ++x) {
                     const auto& e = palette.at(pixels[std::size_t(y * width + x)]);
-                    EXPECT_EQ(Rgb(e.peRed, e.peGreen, e.peBlue), Expected(kind.pattern, x, y))
+                    const Rgb want = Expected(kind.pattern, x, y);
+                    EXPECT_EQ(Rgb(e.peRed, e.peGreen, e.peBlue), indexed ? SixBit(want) : want)
                         << "pixel " << x << ", " << y;
                 }
             doc.DeleteContents();
@@ -148,7 +151,7 @@ TEST(PngImport, SecondImportMapsOntoTheFirstPalette) {
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < 9; ++x) {
             const auto& e = after.at(pixels[std::size_t(y * 9 + x)]);
-            EXPECT_EQ(Rgb(e.peRed, e.peGreen, e.peBlue), Expected(Pattern::Colour, x, y));
+            EXPECT_EQ(Rgb(e.peRed, e.peGreen, e.peBlue), SixBit(Expected(Pattern::Colour, x, y)));
         }
     doc.DeleteContents();
 }

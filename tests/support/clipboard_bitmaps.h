@@ -95,14 +95,28 @@ inline std::vector<std::uint32_t> HalftoneColours() {
     return colours;
 }
 
+// The halftone palette as a first paste or import gives it to a library:
+// six bits a component, as the library file keeps them.
+inline std::vector<std::uint32_t> StoredHalftoneColours() {
+    std::vector<std::uint32_t> colours = HalftoneColours();
+    for (std::uint32_t& c : colours) c &= 0xFCFCFC;
+    return colours;
+}
+
+// The slot of the table nearest to a true colour (ties to the lowest slot).
+inline int NearestSlot(const std::vector<std::uint32_t>& table, std::uint32_t rgb) {
+    std::vector<gdi::PALETTEENTRY> entries(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i)
+        entries[i] = {gdi::BYTE(table[i] >> 16), gdi::BYTE(table[i] >> 8), gdi::BYTE(table[i]), 0};
+    return gdi::NearestColour(entries.data(), int(entries.size()),
+                              gdi::RGB(gdi::BYTE(rgb >> 16), gdi::BYTE(rgb >> 8), gdi::BYTE(rgb)), -1);
+}
+
 // The halftone colour a palette display shows a true colour in (the nearest,
 // ties to the lowest slot): what copies of pasted images carry.
 inline std::uint32_t NearestHalftone(std::uint32_t rgb) {
     const std::vector<std::uint32_t> halftone = HalftoneColours();
-    gdi::PALETTEENTRY entries[256];
-    for (int i = 0; i < 256; ++i)
-        entries[i] = {gdi::BYTE(halftone[i] >> 16), gdi::BYTE(halftone[i] >> 8), gdi::BYTE(halftone[i]), 0};
-    return halftone[std::size_t(gdi::NearestColour(entries, 256, gdi::RGB(gdi::BYTE(rgb >> 16), gdi::BYTE(rgb >> 8), gdi::BYTE(rgb)), -1))];
+    return halftone[std::size_t(NearestSlot(halftone, rgb))];
 }
 
 // A 32-bit snapshot with every pixel in the halftone colour it is shown in.

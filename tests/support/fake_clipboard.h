@@ -50,17 +50,19 @@ public:
         ++clears;
         published = false;
     }
-    bool Publish(gdi::HBITMAP bitmap) override {
+    bool Publish(gdi::HBITMAP bitmap, const ClipboardColours* colours) override {
         if (!allowPublish) return false;
-        publishedForm = transfer::EncodeBitmap(bitmap);
+        publishedForm = transfer::EncodeBitmap(bitmap, colours);
         published = true;
         return true;
     }
     bool StillOwner() const override { return published; }
     bool OffersForeignBitmap() const override { return !foreignForm.empty(); }
-    gdi::HBITMAP FetchForeignBitmap() override {
+    ForeignClipboardData FetchForeignData() override {
         ++fetches;
-        return transfer::DecodeBitmap(foreignForm);
+        ForeignClipboardData data;
+        data.bitmap = transfer::DecodeBitmap(foreignForm, &data.colours);
+        return data;
     }
 
     bool allowOpen = true;
