@@ -216,8 +216,7 @@ ShellRegistration::Outcome ShellRegistration::Register() {
         mimeChanged |= file.relative == kMimeFile;
         desktopChanged |= file.relative == kDesktopFile;
     }
-    if (mimeChanged) RunTool("update-mime-database", m_options.dataHome / "mime");
-    if (desktopChanged) RunTool("update-desktop-database", m_options.dataHome / "applications");
+    UpdateDatabases(mimeChanged, desktopChanged);
     if (failed) return Outcome::Failed;
     return anyChanged ? Outcome::Written : Outcome::Unchanged;
 }
@@ -236,9 +235,13 @@ bool ShellRegistration::Unregister() {
         mimeRemoved |= file.relative == kMimeFile;
         desktopRemoved |= file.relative == kDesktopFile;
     }
-    if (mimeRemoved) RunTool("update-mime-database", m_options.dataHome / "mime");
-    if (desktopRemoved) RunTool("update-desktop-database", m_options.dataHome / "applications");
+    UpdateDatabases(mimeRemoved, desktopRemoved);
     return allGone;
+}
+
+void ShellRegistration::UpdateDatabases(bool mime, bool desktop) const {
+    if (mime) RunTool("update-mime-database", m_options.dataHome / "mime");
+    if (desktop) RunTool("update-desktop-database", m_options.dataHome / "applications");
 }
 
 void ShellRegistration::RunTool(const char* tool, const fs::path& folder) const {

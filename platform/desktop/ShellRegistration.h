@@ -94,6 +94,8 @@ private:
     // line replaced by the programs' absolute paths.
     std::string WithProgramPaths(std::string_view text) const;
     bool IsSystemInstalled() const;
+    // Rebuilds the desktop's type and application databases after their files changed.
+    void UpdateDatabases(bool mime, bool desktop) const;
     void RunTool(const char* tool, const std::filesystem::path& folder) const;
 
     ShellRegistrationOptions m_options;
