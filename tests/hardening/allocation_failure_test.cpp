@@ -35,9 +35,7 @@ protected:
         return std::distance(std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator()) == 1;
     }
     void ExpectReleased() {
-        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap), m_liveBitmaps + std::size_t(m_doc.m_bitmaps.GetSize()));
-        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Palette), m_livePalettes + (m_doc.GetLibraryPalette() ? 1u : 0u));
-        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::DC), m_liveDCs);
+        ExpectOnlyObjectsOf(m_doc);
     }
 
     // Runs operation with its first allocation failing, then its second, and

@@ -28,9 +28,7 @@ protected:
     void ExpectEmptyAndReleased() {
         EXPECT_EQ(m_doc.m_bitmaps.GetSize(), 0);
         EXPECT_EQ(m_doc.GetLibraryPalette(), nullptr);
-        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap), m_liveBitmaps);
-        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Palette), m_livePalettes);
-        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::DC), m_liveDCs);
+        ExpectOnlyObjectsOf(m_doc);
     }
 };
 

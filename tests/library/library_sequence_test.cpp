@@ -79,9 +79,7 @@ TEST_F(LibrarySequenceTest, TruncatedFileLeavesAnEmptyLibrary) {
         EXPECT_EQ(m_messages, std::vector<CString>{"Unexpected file format."});
         EXPECT_EQ(doc.m_bitmaps.GetSize(), 0);
         EXPECT_EQ(doc.GetLibraryPalette(), nullptr);
-        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap), m_liveBitmaps);
-        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Palette), m_livePalettes);
-        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::DC), m_liveDCs);
+        ExpectOnlyObjectsOf(doc);
     }
 }
 

@@ -115,6 +115,14 @@ protected:
         std::filesystem::remove_all(m_dir, ignored);
     }
     std::filesystem::path Path(const std::string& name) const { return m_dir / name; }
+    // The graphics objects alive are those of the start and the document's own:
+    // a bitmap per entry and its palette.
+    void ExpectOnlyObjectsOf(CZEBkitDoc& doc) const {
+        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap), m_liveBitmaps + std::size_t(doc.m_bitmaps.GetSize()));
+        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Palette),
+                  m_livePalettes + (doc.GetLibraryPalette() ? 1u : 0u));
+        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::DC), m_liveDCs);
+    }
 
     std::filesystem::path m_dir;
     std::vector<CString> m_messages;
