@@ -43,6 +43,27 @@ TEST(StartupInstall, InstalledIconsAreTheResourcesPictures) {
     }
 }
 
+// The large and scalable icons are what make_icons.py draws from the shapes
+// the program's own pictures come from: a change to the shapes that was not
+// drawn again shows here.
+TEST(StartupInstall, LargeIconsAreDrawnFromTheSameShapes) {
+    if (std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0) {
+        ADD_FAILURE() << "Pillow is missing (Debian's python3-pil)";
+        return;
+    }
+    TempFolder scratch;
+    for (const char* file : {"make_icons.py", "pictures.txt"})
+        fs::copy_file(kDesktopFolder / "icons" / file, scratch.path() / file);
+    ProgramRun run = RunCommand("cd " + Quote(scratch.path().string()) + " && /usr/bin/python3 make_icons.py",
+                                scratch.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* folder : {"48x48", "64x64", "128x128", "256x256", "scalable"})
+        for (const auto& drawn : fs::directory_iterator(scratch.path() / folder)) {
+            const fs::path kept = kDesktopFolder / "icons" / folder / drawn.path().filename();
+            EXPECT_EQ(ReadText(drawn.path()), ReadText(kept)) << kept << " differs; run make_icons.py";
+        }
+}
+
 // The window's icon shows the same pixels as the installed files.
 TEST(StartupInstall, WindowIconsAreTheInstalledPictures) {
     const struct { UINT id; const char* name; } icons[] = {{IDR_MAINFRAME, "zebkit"},
