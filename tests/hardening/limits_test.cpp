@@ -22,11 +22,11 @@ std::vector<std::pair<const char*, Bytes>> HostileFiles() {
     std::vector<std::pair<const char*, Bytes>> files;
     files.emplace_back("65535 entries, none there", FileBuilder().Header().Word(65535).bytes);
     files.emplace_back("one entry of 65535 x 65535, 1000 pixels there",
-                       FileBuilder().Header().Word(1).Text("zebLib100").Word(65535).Word(65535).Raw(Bytes(1000, 7)).bytes);
+                       FileBuilder().Header().Word(1).EntryHead(65535, 65535).Raw(Bytes(1000, 7)).bytes);
     FileBuilder many;
     many.Header().Word(65535);
     for (int i = 0; i < 2000; ++i) many.Entry(1, 1, {std::uint8_t(i)});
-    many.Text("zebLib100").Word(65535).Word(65535);
+    many.EntryHead(65535, 65535);
     files.emplace_back("2000 small entries, then a huge one", many.bytes);
     FileBuilder squares;
     squares.Header().Word(300);

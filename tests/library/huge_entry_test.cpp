@@ -18,7 +18,7 @@ protected:
     // One entry of width x height pixels, all of them there (as zeros).
     std::string MakeLibrary(unsigned width, unsigned height) {
         const auto path = Path("huge.zeb");
-        const auto header = FileBuilder().Header().Word(1).Text("zebLib100").Word(height).Word(width).bytes;
+        const auto header = FileBuilder().Header().Word(1).EntryHead(width, height).bytes;
         zebtest::WriteFile(path, header);
         std::filesystem::resize_file(path, header.size() + std::uintmax_t(width) * height);
         return path.string();

@@ -38,8 +38,10 @@ struct FileBuilder {
             for (unsigned y = 0; y < height; ++y) columns.push_back(std::uint8_t(x * 7 + y * 13 + seed));
         return columns;
     }
+    // An entry's tag, height and width, without its pixels.
+    FileBuilder& EntryHead(unsigned width, unsigned height) { return Text("zebLib100").Word(height).Word(width); }
     FileBuilder& Entry(unsigned width, unsigned height, const Bytes& columns) {
-        return Text("zebLib100").Word(height).Word(width).Raw(columns);
+        return EntryHead(width, height).Raw(columns);
     }
 };
 
