@@ -84,4 +84,25 @@ TEST_F(EditorClipboard, KeysInTheWindow) {
     EXPECT_TRUE(editor.Doc().IsModified());
 }
 
+// Another program's PNG is read by the import's reader: what it refuses, a
+// paste refuses with the import's message, and the library stays as it was.
+TEST_F(EditorClipboard, AnUnreadablePngIsReportedAndChangesNothing) {
+    const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    for (const QByteArray& png : {signature + "not a PNG at all", signature}) {
+        editor.AddEntries(ABC());
+        editor.Doc().SetModifiedFlag(FALSE);
+        auto* mime = new QMimeData;
+        mime->setData("image/png", png);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        prompts.AnswerBox(IDOK);
+        Ctrl(Qt::Key_V);
+        ASSERT_EQ(prompts.asked.size(), 1u);
+        EXPECT_EQ(prompts.asked.back().text, "The clipboard's image has a bad format.");
+        EXPECT_EQ(Order(editor.Doc()), "ABC");
+        EXPECT_FALSE(editor.Doc().IsModified());
+        prompts.asked.clear();
+        editor.Reset();
+    }
+}
+
 }  // namespace
