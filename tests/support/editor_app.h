@@ -26,6 +26,7 @@
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtWindows.h"
 #include "tests/support/private_runtime.h"
+#include "tests/support/recorded_prompts.h"
 #include "tests/support/strip_view.h"
 #include "tests/support/temp_folder.h"
 
@@ -35,41 +36,11 @@ inline void ProcessEvents() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// Answers AfxMessageBox and AfxFileDialog from queues, and remembers what was asked.
+// Answers AfxMessageBox and AfxFileDialog from queues, and remembers what was
+// asked; a prompt with no answer queued fails the test.
 class ScriptedPrompts {
 public:
-    struct Asked {
-        CString text;
-        UINT type;
-    };
-    ScriptedPrompts() {
-        m_oldBox = SetMessageBoxHandler([this](const CString& text, UINT type) {
-            asked.push_back({text, type});
-            if (boxAnswers.empty()) {
-                ADD_FAILURE() << "unexpected message box: " << text;
-                return IDCANCEL;
-            }
-            int answer = boxAnswers.front();
-            boxAnswers.pop_front();
-            return answer;
-        });
-        m_oldFile = SetFileDialogHandler([this](const FileDialogRequest& request) {
-            requests.push_back(request);
-            if (fileAnswers.empty()) {
-                ADD_FAILURE() << "unexpected file dialog: " << request.title;
-                return FileDialogResult{};
-            }
-            FileDialogResult answer = fileAnswers.front();
-            fileAnswers.pop_front();
-            return answer;
-        });
-    }
-    ~ScriptedPrompts() {
-        SetMessageBoxHandler(m_oldBox);
-        SetFileDialogHandler(m_oldFile);
-    }
-    ScriptedPrompts(const ScriptedPrompts&) = delete;
-    ScriptedPrompts& operator=(const ScriptedPrompts&) = delete;
+    using Asked = Shown;
 
     void AnswerBox(int answer) { boxAnswers.push_back(answer); }
     void AnswerFile(const CString& path) { fileAnswers.push_back(FileDialogResult{true, {path}}); }
@@ -81,8 +52,26 @@ public:
     std::vector<FileDialogRequest> requests;
 
 private:
-    MessageBoxHandler m_oldBox;
-    FileDialogHandler m_oldFile;
+    PromptHandlers m_handlers{[this](const CString& text, UINT type) {
+                                  asked.push_back({text, type});
+                                  if (boxAnswers.empty()) {
+                                      ADD_FAILURE() << "unexpected message box: " << text;
+                                      return int(IDCANCEL);
+                                  }
+                                  const int answer = boxAnswers.front();
+                                  boxAnswers.pop_front();
+                                  return answer;
+                              },
+                              [this](const FileDialogRequest& request) {
+                                  requests.push_back(request);
+                                  if (fileAnswers.empty()) {
+                                      ADD_FAILURE() << "unexpected file dialog: " << request.title;
+                                      return FileDialogResult{};
+                                  }
+                                  FileDialogResult answer = fileAnswers.front();
+                                  fileAnswers.pop_front();
+                                  return answer;
+                              }};
 };
 
 // Runs act on the modal widget once one of class T is up (a dialog opened by
