@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -18,6 +19,7 @@
 #include "library/LibraryColours.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/File.h"
+#include "platform/desktop/ReplacementFile.h"
 #include "tools/Commands.h"
 #include "tools/ToolSupport.h"
 
@@ -130,6 +132,9 @@ int RunUnpack(int argc, char** argv) {
         return kExitFailed;
     }
     int failures = 0;
+    // The files are made durable together once all are written; each is in
+    // place, complete, as soon as it is written.
+    ReplacementBatch batch(dir.string());
     try {
         const auto colours = LibraryColours(doc).Table();
         for (int i = 0; i < int(doc.m_bitmaps.GetSize()); ++i) {
@@ -137,7 +142,11 @@ int RunUnpack(int argc, char** argv) {
             std::snprintf(name, sizeof name, asPng ? "%04d.png" : "%04d.bmp", i);
             const std::string path = (dir / name).string();
             try {  // memory running out reads "Out of memory.", not the exception's name
-                WithMemoryException([&] { WriteEntry(doc.m_bitmaps[i]->GetSafeHandle(), colours, path, asPng); });
+                WithMemoryException([&] {
+                    const std::vector<std::uint8_t> file = EncodeEntryFile(
+                        doc.m_bitmaps[i]->GetSafeHandle(), colours, asPng ? EntryFileFormat::Png : EntryFileFormat::Bmp);
+                    if (const int err = batch.Replace(path, file.data(), file.size())) CFileException::ThrowErrno(err, path);
+                });
                 std::printf("%s\n", path.c_str());
             } catch (const CException& e) {
                 Failed(path, e.GetErrorMessage());
@@ -149,6 +158,10 @@ int RunUnpack(int argc, char** argv) {
         }
     } catch (const CException& e) {
         Failed(in, e.GetErrorMessage());
+        ++failures;
+    }
+    if (const int err = batch.Sync()) {
+        Failed(dir.string(), std::strerror(err));
         ++failures;
     }
     doc.DeleteContents();

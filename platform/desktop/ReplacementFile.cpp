@@ -56,6 +56,11 @@ void SyncFolder(const std::string& dir) {
     ::close(fd);
 }
 
+std::string FolderOf(const std::string& target) {
+    std::string dir = std::filesystem::path(target).parent_path().string();
+    return dir.empty() ? "." : dir;
+}
+
 }  // namespace
 
 mode_t CurrentUmask() {
@@ -65,11 +70,14 @@ mode_t CurrentUmask() {
 }
 
 int ReplacementFile::Create(const std::string& target) {
+    RemoveStaleTemporaries(FolderOf(target));
+    return Open(target);
+}
+
+int ReplacementFile::Open(const std::string& target) {
     Discard();
     m_target = target;
-    m_dir = std::filesystem::path(target).parent_path().string();
-    if (m_dir.empty()) m_dir = ".";
-    RemoveStaleTemporaries(m_dir);
+    m_dir = FolderOf(target);
 
     // Tests take the path of file systems without unnamed files this way.
     const bool unnamedAllowed = !std::getenv(kNamedOnlyVariable);
@@ -94,14 +102,28 @@ int ReplacementFile::Create(const std::string& target) {
 }
 
 int ReplacementFile::Commit(mode_t mode, uid_t owner, gid_t group) {
+    if (const int err = PutInPlace(mode, owner, group)) return err;
+    SyncFolder(m_dir);
+    return 0;
+}
+
+int ReplacementFile::PutInPlace(mode_t mode, uid_t owner, gid_t group) {
     if ((owner != uid_t(-1) || group != gid_t(-1)) && ::fchown(m_fd, owner, group) != 0) {
         // Keeping the owner is only possible for the owner or root; the mode still is.
     }
     if (::fchmod(m_fd, mode) != 0) return errno;
     if (m_unnamed) {
-        // Linked under a temporary name (a link cannot replace a file), then
+        // A new target gets its name by the link itself; an existing one is
+        // linked under a temporary name (a link cannot replace a file), then
         // renamed over the target in one step.
         const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            m_unnamed = false;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
         for (int attempt = 0; m_tempPath.empty() && attempt < 100; ++attempt) {
             std::string name = m_dir + "/" + RandomName();
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
@@ -116,7 +138,6 @@ int ReplacementFile::Commit(mode_t mode, uid_t owner, gid_t group) {
     ::close(m_fd);  // flushed already: the new contents are in place; the lock goes with the descriptor
     m_fd = -1;
     m_unnamed = false;
-    SyncFolder(m_dir);
     return 0;
 }
 
@@ -126,4 +147,35 @@ void ReplacementFile::Discard() {
     if (!m_tempPath.empty()) ::unlink(m_tempPath.c_str());
     m_tempPath.clear();
     m_unnamed = false;
+}
+
+ReplacementBatch::ReplacementBatch(const std::string& folder) : m_folder(folder), m_umask(CurrentUmask()) {
+    RemoveStaleTemporaries(m_folder);
+}
+
+int ReplacementBatch::Replace(const std::string& target, const void* bytes, std::size_t count) {
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) return EACCES;
+    ReplacementFile file;  // discards the new file on every early return
+    if (const int err = file.Open(target)) return err;
+    const auto* at = static_cast<const std::uint8_t*>(bytes);
+    for (std::size_t done = 0; done < count;) {
+        const ssize_t n = ::write(file.Descriptor(), at + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return ENOSPC;
+        done += std::size_t(n);
+    }
+    return file.PutInPlace(exists ? (old.st_mode & 07777) : (0666 & ~m_umask), uid_t(-1), gid_t(-1));
+}
+
+int ReplacementBatch::Sync() {
+    const int fd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    // Every file written since the batch began, with the names they went in under.
+    int err = ::syncfs(fd) == 0 ? 0 : errno;
+    if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
+    ::close(fd);
+    return err;
 }

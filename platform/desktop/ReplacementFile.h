@@ -10,6 +10,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 
 class ReplacementFile {
@@ -36,11 +37,38 @@ public:
     bool IsUnnamed() const { return m_unnamed; }
 
 private:
+    friend class ReplacementBatch;
+    // Create and Commit without their work on the folder (the stale
+    // temporaries, the folder's sync), which a batch does once.
+    int Open(const std::string& target);
+    int PutInPlace(mode_t mode, uid_t owner, gid_t group);
+
     int m_fd = -1;
     std::string m_target;
     std::string m_dir;
     std::string m_tempPath;  // the named file while there is one
     bool m_unnamed = false;
+};
+
+// Many files of one folder replaced as one job. Each file is put in place
+// complete when it is written, as by a ReplacementFile, so a kill at any
+// moment leaves every name with its old or its complete new contents; but the
+// folder is cleared of stale temporaries once, not once per file, and the
+// files become durable together at Sync (one sync of the folder's file
+// system, then the folder) instead of each with a file and a folder sync.
+class ReplacementBatch {
+public:
+    explicit ReplacementBatch(const std::string& folder);
+    // Creates or replaces target, a file in the folder, with bytes: 0, or the
+    // errno. A new file gets the usual mode, an existing one keeps its mode;
+    // a target that is not a regular file is refused (EACCES).
+    int Replace(const std::string& target, const void* bytes, std::size_t count);
+    // Makes every file replaced so far durable: 0, or the errno.
+    int Sync();
+
+private:
+    std::string m_folder;
+    mode_t m_umask;
 };
 
 // The process's file-creation mask, without changing it.

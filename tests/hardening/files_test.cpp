@@ -274,3 +274,84 @@ TEST_F(FilesTest, NamedTemporaryOfASaveInProgressIsKept) {
     EXPECT_EQ(Names(), clean);
     EXPECT_EQ(zebtest::ReadFile(Path("mine.zeb")), bytes);
 }
+
+// zebtool unpack killed at random moments: every output name holds its old
+// file or its complete new one, whether it was there before or not, and at
+// most one temporary file of ours is left, which the next run removes.
+TEST_F(FilesTest, KilledUnpacksLeaveOldOrCompleteFiles) {
+    zebtest::FileBuilder library;
+    library.Header().Word(300);
+    for (int i = 0; i < 300; ++i) {
+        const unsigned width = 40 + i % 7, height = 30 + i % 5;
+        library.Entry(width, height, zebtest::FileBuilder::PatternColumns(width, height, i));
+    }
+    zebtest::WriteFile(Path("a.zeb"), library.bytes);
+    const zebtest::Bytes oldBytes(777, 3);
+    std::mt19937 random(54321);
+    for (const char* option : {"", "--png"}) {
+        SCOPED_TRACE(option);
+        const std::string extension = *option ? ".png" : ".bmp";
+        auto nameOf = [&](int i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%04d", i);
+            return name + extension;
+        };
+        const std::string in = Path("a.zeb").string();
+        auto startUnpack = [&](const std::string& folder) {
+            std::vector<const char*> args = {"zebtool", "unpack"};
+            if (*option) args.push_back(option);
+            args.insert(args.end(), {in.c_str(), folder.c_str(), nullptr});
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::freopen("/dev/null", "w", stdout);
+                ::execv(ZEB_BINARY_DIR "/tools/zebtool", const_cast<char* const*>(args.data()));
+                ::_exit(127);
+            }
+            return pid;
+        };
+        const std::string reference = Path("reference").string();
+        const auto started = std::chrono::steady_clock::now();
+        int status = -1;
+        ::waitpid(startUnpack(reference), &status, 0);
+        ASSERT_EQ(status, 0);
+        const auto wholeRun = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - started);
+        for (int round = 0; round < 8; ++round) {
+            SCOPED_TRACE(round);
+            const fs::path out = Path("out");
+            fs::remove_all(out);
+            fs::create_directories(out);
+            for (int i = 0; i < 300; i += 2) zebtest::WriteFile(out / nameOf(i), oldBytes);  // every other one exists
+            const pid_t pid = startUnpack(out.string());
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % (wholeRun.count() + 1)));
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            int temporaries = 0;
+            for (const auto& item : fs::directory_iterator(out)) {
+                const std::string name = item.path().filename().string();
+                if (name.rfind(CReplacementFile::kTempPrefix, 0) == 0) {
+                    ++temporaries;
+                    continue;
+                }
+                const zebtest::Bytes now = zebtest::ReadFile(item.path());
+                const int index = std::stoi(name);
+                ASSERT_EQ(nameOf(index), name);
+                EXPECT_TRUE((index % 2 == 0 && now == oldBytes) || now == zebtest::ReadFile(fs::path(reference) / name))
+                    << name << ": " << now.size() << " bytes";
+            }
+            EXPECT_LE(temporaries, 1);
+        }
+        // A run to the end leaves exactly the complete files.
+        const std::string out = Path("out").string();
+        ::waitpid(startUnpack(out), &status, 0);
+        ASSERT_EQ(status, 0);
+        int files = 0;
+        for (const auto& item : fs::directory_iterator(Path("out"))) {
+            ++files;
+            EXPECT_EQ(zebtest::ReadFile(item.path()), zebtest::ReadFile(fs::path(reference) / item.path().filename()));
+        }
+        EXPECT_EQ(files, 300);
+        fs::remove_all(Path("out"));
+        fs::remove_all(Path("reference"));
+    }
+}
