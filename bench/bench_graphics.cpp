@@ -4,7 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <vector>
+
+#include "platform/graphics/NearestColour.h"
 
 using namespace gdi;
 
@@ -74,5 +77,48 @@ static void BM_CreateDIBitmap32(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * std::int64_t(side) * side * 4);
 }
 BENCHMARK(BM_CreateDIBitmap32)->Unit(benchmark::kMillisecond);
+
+// Exact nearest colours of 24-bit rows on the halftone palette, on one
+// thread: random colours (every pixel a new one, the worst case for any cache
+// of colours) and a smooth picture (long runs of few colours).
+static void BM_MapTrueColourRows(benchmark::State& state) {
+    const int side = 2048;
+    const bool randomColours = state.range(0) == 1;
+    std::vector<BYTE> rows(std::size_t(side) * side * 3);
+    std::mt19937 random(1);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = randomColours ? BYTE(random()) : BYTE((i / 3 % side) / 8 + (i % 3) * (i / 3 / side) / 8);
+    PALETTEENTRY entries[256];
+    HPALETTE halftone = CreateHalftonePalette(HDC());
+    GetPaletteEntries(halftone, 0, 256, entries);
+    DeleteObject(halftone);
+    detail::ColourSet set;
+    for (int k = 0; k < 256; ++k) set.add(k, DWORD(entries[k].peRed) << 16 | DWORD(entries[k].peGreen) << 8 | entries[k].peBlue);
+    detail::NearestColourGrid grid(set);
+    grid.BuildAll(1);
+    std::vector<BYTE> out(std::size_t(side) * side);
+    for (auto _ : state) {
+        detail::MapRowsBuilt(grid, rows.data(), std::size_t(side) * 3, 3, false, out.data(), std::size_t(side), side,
+                             side);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(side) * side);
+}
+BENCHMARK(BM_MapTrueColourRows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+static void BM_BuildNearestGrid(benchmark::State& state) {
+    PALETTEENTRY entries[256];
+    HPALETTE halftone = CreateHalftonePalette(HDC());
+    GetPaletteEntries(halftone, 0, 256, entries);
+    DeleteObject(halftone);
+    detail::ColourSet set;
+    for (int k = 0; k < 256; ++k) set.add(k, DWORD(entries[k].peRed) << 16 | DWORD(entries[k].peGreen) << 8 | entries[k].peBlue);
+    for (auto _ : state) {
+        detail::NearestColourGrid grid(set);
+        grid.BuildAll(1);
+        benchmark::DoNotOptimize(grid.NearestBuilt(0x123456));
+    }
+}
+BENCHMARK(BM_BuildNearestGrid)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

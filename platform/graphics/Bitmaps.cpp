@@ -217,13 +217,14 @@ HBITMAP CreateDIBitmapFromBands(HDC dc, const BITMAPINFOHEADER* header, const BI
     NearestColourService& colours = nearestColours();
     const std::array<BYTE, 256>* map = nullptr;
     NearestColourGrid* grid = nullptr;
+    const bool wholeGrid = std::size_t(width) * std::size_t(height) >= kWholeGridPixels || threads > 1;
     std::vector<PixelBytes> buffers;
     try {
         if (depth == 8) {
             map = &colours.TableMap(paletteOf(d), tableOf(*info));
         } else {
             grid = &colours.PaletteGrid(paletteOf(d));
-            if (threads > 1) grid->BuildAll(threads);
+            if (wholeGrid) grid->BuildAll(threads);
         }
         buffers.resize(ItemParts(threads, bands));
         for (PixelBytes& buffer : buffers) buffer.resize(rowsPerBand * stride);
@@ -250,7 +251,7 @@ HBITMAP CreateDIBitmapFromBands(HDC dc, const BITMAPINFOHEADER* header, const BI
                 BYTE* out = b.bits.data() + (topDown ? first + j : h - 1 - first - j) * target;
                 for (std::size_t x = 0; x < w; ++x) out[x] = (*map)[in[x]];
             }
-        } else if (threads > 1) {
+        } else if (wholeGrid) {
             MapRowsBuilt(*grid, rows, stride, std::size_t(depth / 8), !topDown, b.bits.data() + top * target, target,
                          int(width), int(n));
         } else {

@@ -2,6 +2,9 @@
 #include "platform/graphics/Parallel.h"
 
 #include <algorithm>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <cstring>
 #include <limits>
 #include <new>
@@ -12,20 +15,21 @@ namespace gdi::detail {
 NearestColourGrid::NearestColourGrid(const ColourSet& set)
     : m_coarseStart(std::size_t(kCoarseCells), 0),
       m_coarseLength(std::size_t(kCoarseCells), 0),
-      m_lists(1),
       m_cells(std::size_t(kCells), kUnbuilt) {
+    m_lists.starts.push_back(0);
     // A later copy of a colour never wins (ties go to the earlier one).
     for (int i = 0; i < set.count; ++i) {
-        DWORD c = set.rgb[i];
+        const DWORD c = set.rgb[i];
+        const Colour colour{int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF), set.slot[i]};
         bool seen = false;
-        for (int k = 0; k < m_count && !seen; ++k)
-            seen = (DWORD(m_r[k]) << 16 | DWORD(m_g[k]) << 8 | DWORD(m_b[k])) == c;
+        for (int k = 0; k < m_count && !seen; ++k) {
+            const Colour& o = m_colours[std::size_t(k)];
+            seen = o.r == colour.r && o.g == colour.g && o.b == colour.b;
+        }
         if (seen) continue;
-        m_r[m_count] = int(c >> 16 & 0xFF);
-        m_g[m_count] = int(c >> 8 & 0xFF);
-        m_b[m_count] = int(c & 0xFF);
-        m_slot[m_count] = set.slot[i];
-        m_all[m_count] = std::uint8_t(m_count);
+        m_colours[std::size_t(m_count)] = colour;
+        m_packed[std::size_t(m_count)] = std::uint32_t(colour.slot) << 24 | (c & 0xFFFFFF);
+        m_all[std::size_t(m_count)] = std::uint8_t(m_count);
         ++m_count;
     }
 }
@@ -43,11 +47,11 @@ void NearestColourGrid::Select(const int lo[3], int shift, const std::uint8_t* f
     std::array<int, 256> minDistance;
     int bound = std::numeric_limits<int>::max();
     for (int k = 0; k < n; ++k) {
-        const int i = from[k];
+        const Colour& c = m_colours[from[k]];
         int dmin = 0, dmax = 0;
-        axis(m_r[i], lo[0], dmin, dmax);
-        axis(m_g[i], lo[1], dmin, dmax);
-        axis(m_b[i], lo[2], dmin, dmax);
+        axis(c.r, lo[0], dmin, dmax);
+        axis(c.g, lo[1], dmin, dmax);
+        axis(c.b, lo[2], dmin, dmax);
         minDistance[std::size_t(k)] = dmin;
         bound = std::min(bound, dmax);
     }
@@ -65,8 +69,9 @@ void NearestColourGrid::BuildCoarse(int coarse) {
     m_coarseLength[std::size_t(coarse)] = std::uint16_t(m_coarseLists.size() - start);
 }
 
-std::uint32_t NearestColourGrid::BuildCell(int cell, std::vector<Candidate>& out) const {
+std::uint32_t NearestColourGrid::BuildCell(int cell, Lists& lists) const {
     constexpr int bits = 8 - kCellShift;
+    constexpr int span = (1 << kCellShift) - 1;
     const int lo[3] = {(cell >> (2 * bits)) << kCellShift, ((cell >> bits) & ((1 << bits) - 1)) << kCellShift,
                        (cell & ((1 << bits) - 1)) << kCellShift};
     const int coarse = CellOf<kCoarseShift>(DWORD(lo[0]) << 16 | DWORD(lo[1]) << 8 | DWORD(lo[2]));
@@ -74,43 +79,58 @@ std::uint32_t NearestColourGrid::BuildCell(int cell, std::vector<Candidate>& out
     int n = 0;
     Select(lo, kCellShift, m_coarseLists.data() + m_coarseStart[std::size_t(coarse)],
            m_coarseLength[std::size_t(coarse)], [&](int i) { kept[n++] = std::uint8_t(i); });
-    if (n == 1) return kDirect | std::uint32_t(m_slot[kept[0]]);
-    // A count, then the candidates.
-    const std::size_t at = out.size();
-    out.push_back({std::uint8_t(n), std::uint8_t(n >> 8), 0, 0});
-    for (int k = 0; k < n; ++k) {
-        const int i = kept[k];
-        out.push_back({std::uint8_t(m_r[i]), std::uint8_t(m_g[i]), std::uint8_t(m_b[i]), std::uint8_t(m_slot[i])});
+    // Colour j is never the answer in the cell when some colour i is nearer
+    // everywhere in it, or as near and earlier. d(p, j) - d(p, i) is linear
+    // in p, so its least value over the cell is at a corner, found axis by axis.
+    std::uint8_t needed[256];
+    int m = 0;
+    for (int a = 0; a < n; ++a) {
+        const Colour& j = m_colours[kept[a]];
+        bool beaten = false;
+        for (int b = 0; b < n && !beaten; ++b) {
+            if (b == a) continue;
+            const Colour& i = m_colours[kept[b]];
+            int least = 0;
+            const int ci[3] = {i.r, i.g, i.b}, cj[3] = {j.r, j.g, j.b};
+            for (int axis = 0; axis < 3; ++axis) {
+                // (p - j)^2 - (p - i)^2 = j^2 - i^2 - 2 p (j - i)
+                const int base = cj[axis] * cj[axis] - ci[axis] * ci[axis];
+                const int slope = -2 * (cj[axis] - ci[axis]);
+                least += base + slope * (slope < 0 ? lo[axis] + span : lo[axis]);
+            }
+            beaten = least > 0 || (least == 0 && b < a);
+        }
+        if (!beaten) needed[m++] = kept[a];
     }
-    return std::uint32_t(at);
+    if (m <= 4) {
+        std::uint32_t record = 0;
+        for (int k = 0; k < 4; ++k) record |= std::uint32_t(needed[std::min(k, m - 1)]) << (8 * k);
+        return record;
+    }
+    const std::uint32_t list = std::uint32_t(lists.starts.size());
+    lists.starts.push_back(std::uint32_t(lists.bytes.size()));
+    lists.bytes.push_back(std::uint8_t(m - 1));  // 5 to 256 positions
+    lists.bytes.insert(lists.bytes.end(), needed, needed + m);
+    return kListMark | list << 16;
 }
 
-int NearestColourGrid::Nearest(DWORD rgb) {
-    if (m_count == 0) return -1;
-    const std::size_t cell = std::size_t(CellOf<kCellShift>(rgb));
-    if (m_cells[cell] == kUnbuilt) {
-        const std::size_t coarse = std::size_t(CellOf<kCoarseShift>(rgb));
-        if (m_coarseLength[coarse] == 0) BuildCoarse(int(coarse));
-        m_cells[cell] = BuildCell(int(cell), m_lists);
-    }
-    return NearestBuilt(rgb);
+void NearestColourGrid::BuildOne(DWORD rgb) {
+    const std::size_t coarse = std::size_t(CellOf<kCoarseShift>(rgb));
+    if (m_coarseLength[coarse] == 0) BuildCoarse(int(coarse));
+    m_cells[std::size_t(CellOf<kCellShift>(rgb))] = BuildCell(CellOf<kCellShift>(rgb), m_lists);
 }
 
-int NearestColourGrid::NearestBuilt(DWORD rgb) const {
-    const std::uint32_t record = m_cells[std::size_t(CellOf<kCellShift>(rgb))];
-    if (record & kDirect) return int(record & 0xFF);
-    const Candidate* c = m_lists.data() + record;
-    const int n = c->r | c->g << 8;
-    ++c;
-    const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
-    int best = c[0].slot;
+int NearestColourGrid::NearestInList(std::uint32_t list, int r, int g, int b) const {
+    const std::uint8_t* at = m_lists.bytes.data() + m_lists.starts[list];
+    const int n = *at++ + 1;
+    int best = 0;
     int bestDistance = std::numeric_limits<int>::max();
     for (int k = 0; k < n; ++k) {
-        const int dr = int(c[k].r) - r, dg = int(c[k].g) - g, db = int(c[k].b) - b;
-        const int d = dr * dr + dg * dg + db * db;
+        const Colour& c = m_colours[at[k]];
+        const int d = c.Distance(r, g, b);
         if (d < bestDistance) {
             bestDistance = d;
-            best = c[k].slot;
+            best = c.slot;
         }
     }
     return best;
@@ -118,37 +138,185 @@ int NearestColourGrid::NearestBuilt(DWORD rgb) const {
 
 void NearestColourGrid::BuildAll(unsigned threads) {
     if (m_count == 0) return;
-    for (int coarse = 0; coarse < kCoarseCells; ++coarse)
-        if (m_coarseLength[std::size_t(coarse)] == 0) BuildCoarse(coarse);
-    // Each part builds a run of cells into a list of its own; the lists are
-    // joined in cell order afterwards. Cells built before are built again.
     threads = std::max(1u, threads);
-    std::vector<std::vector<Candidate>> lists(threads);
+    // The coarse cells first, a run of them per part, joined in cell order.
+    {
+        std::vector<std::vector<std::uint8_t>> parts(threads);
+        std::vector<std::uint32_t> starts(kCoarseCells);
+        std::vector<std::uint16_t> lengths(kCoarseCells);
+        auto firstCoarse = [&](unsigned k) { return int(std::size_t(kCoarseCells) * k / threads); };
+        bool failed = false;
+        RunParts(threads, [&](unsigned k) {
+            try {
+                for (int coarse = firstCoarse(k); coarse < firstCoarse(k + 1); ++coarse) {
+                    constexpr int bits = 8 - kCoarseShift;
+                    const int lo[3] = {(coarse >> (2 * bits)) << kCoarseShift,
+                                       ((coarse >> bits) & ((1 << bits) - 1)) << kCoarseShift,
+                                       (coarse & ((1 << bits) - 1)) << kCoarseShift};
+                    auto& out = parts[k];
+                    const std::size_t start = out.size();
+                    Select(lo, kCoarseShift, m_all.data(), m_count, [&](int i) { out.push_back(std::uint8_t(i)); });
+                    starts[std::size_t(coarse)] = std::uint32_t(start);
+                    lengths[std::size_t(coarse)] = std::uint16_t(out.size() - start);
+                }
+            } catch (const std::bad_alloc&) {
+                failed = true;  // only ever set to true; read after the join
+            }
+        });
+        if (failed) throw std::bad_alloc();
+        std::vector<std::uint8_t> joined;
+        for (unsigned k = 0; k < threads; ++k) {
+            for (int coarse = firstCoarse(k); coarse < firstCoarse(k + 1); ++coarse)
+                starts[std::size_t(coarse)] += std::uint32_t(joined.size());
+            joined.insert(joined.end(), parts[k].begin(), parts[k].end());
+        }
+        m_coarseLists = std::move(joined);
+        m_coarseStart = std::move(starts);
+        m_coarseLength = std::move(lengths);
+    }
+    // Then each part builds a run of cells, its lists numbered on from the
+    // lists of the parts before it once all are done. Cells built before are
+    // built again.
+    std::vector<Lists> lists(threads);
     std::vector<std::uint32_t> cells(kCells, kUnbuilt);
     auto first = [&](unsigned k) { return int(std::size_t(kCells) * k / threads); };
     bool failed = false;
     RunParts(threads, [&](unsigned k) {
         try {
-            auto& out = lists[k];
-            if (k == 0) out.push_back({});  // offset 0 stands for a cell not built
-            for (int cell = first(k); cell < first(k + 1); ++cell) cells[std::size_t(cell)] = BuildCell(cell, out);
+            for (int cell = first(k); cell < first(k + 1); ++cell) cells[std::size_t(cell)] = BuildCell(cell, lists[k]);
         } catch (const std::bad_alloc&) {
             failed = true;  // only ever set to true; read after the join
         }
     });
     if (failed) throw std::bad_alloc();
-    std::vector<Candidate> joined;
-    std::size_t total = 0;
-    for (auto& l : lists) total += l.size();
-    joined.reserve(total);
+    Lists joined;
+    joined.starts.push_back(0);  // list 0 stands for a cell not built
     for (unsigned k = 0; k < threads; ++k) {
-        const std::uint32_t offset = std::uint32_t(joined.size());
-        for (int cell = first(k); cell < first(k + 1); ++cell)
-            if (!(cells[std::size_t(cell)] & kDirect)) cells[std::size_t(cell)] += offset;
-        joined.insert(joined.end(), lists[k].begin(), lists[k].end());
+        // A part's lists are numbered from 0 in its own records.
+        const std::uint32_t number = std::uint32_t(joined.starts.size()), offset = std::uint32_t(joined.bytes.size());
+        for (int cell = first(k); cell < first(k + 1); ++cell) {
+            std::uint32_t& record = cells[std::size_t(cell)];
+            if ((record & 0xFFFF) == kListMark) record += number << 16;
+        }
+        for (std::uint32_t start : lists[k].starts) joined.starts.push_back(start + offset);
+        joined.bytes.insert(joined.bytes.end(), lists[k].bytes.begin(), lists[k].bytes.end());
     }
     m_lists = std::move(joined);
     m_cells = std::move(cells);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+
+// Eight pixels at once: their cells' records and candidates gathered, the
+// four distances and the least of them (ties to the earlier) lane by lane.
+// Pixels of a cell with a list are mapped one by one afterwards.
+template <std::size_t PixelBytes>
+__attribute__((target("avx2"))) int MapRowAvx2(const std::uint32_t* cells, const std::uint32_t* packed,
+                                               const BYTE* in, BYTE* out, int width, int available,
+                                               std::uint8_t* listed) {
+    const __m256i low8 = _mm256_set1_epi32(0xFF);
+    const __m256i mark = _mm256_set1_epi32(0x00FF);
+    const __m256i halfMask = _mm256_set1_epi32(0xFFFF);
+    // B, G, R of four 3-byte pixels spread to four 0x00RRGGBB lanes.
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    // Three-byte pixels are read 16 bytes at a time, the second half from
+    // pixel 4 of a group on: a group needs two pixels more than its eight
+    // before the row's end (available pixels), so nothing past it is read.
+    const int groups = PixelBytes == 4 ? width / 8 : std::min(width, available - 2) / 8;
+    __m256i previous = _mm256_set1_epi32(-1);  // no colour of a pixel
+    BYTE previousSlot = 0;
+    std::uint8_t previousListed = 0;
+    for (int k = 0; k < groups; ++k) {
+        const BYTE* p = in + std::size_t(k) * 8 * PixelBytes;
+        __m256i px;
+        if constexpr (PixelBytes == 4) {
+            px = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_set1_epi32(0xFFFFFF));
+        } else {
+            const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), spread);
+            const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), spread);
+            px = _mm256_set_m128i(b, a);
+        }
+        // A group of one colour, the colour of the group before: flat areas
+        // of a picture cost a comparison.
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(px, previous)) == -1) {
+            std::memset(out + std::size_t(k) * 8, previousSlot, 8);
+            listed[k] = previousListed;
+            continue;
+        }
+        previous = _mm256_permutevar8x32_epi32(px, _mm256_set1_epi32(7));
+        const __m256i r = _mm256_srli_epi32(px, 16);
+        const __m256i g = _mm256_and_si256(_mm256_srli_epi32(px, 8), low8);
+        const __m256i bl = _mm256_and_si256(px, low8);
+        const __m256i cell = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(px, 9), _mm256_set1_epi32(0x7C00)),
+                            _mm256_and_si256(_mm256_srli_epi32(px, 6), _mm256_set1_epi32(0x03E0))),
+            _mm256_and_si256(_mm256_srli_epi32(px, 3), _mm256_set1_epi32(0x001F)));
+        const __m256i record = _mm256_i32gather_epi32(reinterpret_cast<const int*>(cells), cell, 4);
+        __m256i best = _mm256_setzero_si256(), bestDistance = _mm256_set1_epi32(0x7FFFFFFF);
+        for (int c = 0; c < 4; ++c) {
+            const __m256i position = _mm256_and_si256(_mm256_srli_epi32(record, 8 * c), low8);
+            const __m256i colour = _mm256_i32gather_epi32(reinterpret_cast<const int*>(packed), position, 4);
+            const __m256i dr = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(colour, 16), low8), r);
+            const __m256i dg = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(colour, 8), low8), g);
+            const __m256i db = _mm256_sub_epi32(_mm256_and_si256(colour, low8), bl);
+            const __m256i d = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(dr, dr), _mm256_mullo_epi32(dg, dg)),
+                                               _mm256_mullo_epi32(db, db));
+            const __m256i nearer = _mm256_cmpgt_epi32(bestDistance, d);
+            best = _mm256_blendv_epi8(best, colour, nearer);
+            bestDistance = _mm256_min_epi32(bestDistance, d);
+        }
+        const __m256i slots = _mm256_srli_epi32(best, 24);
+        const __m256i words = _mm256_packus_epi32(slots, slots);
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        const std::uint32_t lo = std::uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)));
+        const std::uint32_t hi = std::uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
+        std::memcpy(out + std::size_t(k) * 8, &lo, 4);
+        std::memcpy(out + std::size_t(k) * 8 + 4, &hi, 4);
+        const __m256i isList = _mm256_cmpeq_epi32(_mm256_and_si256(record, halfMask), mark);
+        listed[k] = std::uint8_t(_mm256_movemask_ps(_mm256_castsi256_ps(isList)));
+        previousSlot = BYTE(hi >> 24);
+        previousListed = listed[k] & 0x80 ? 0xFF : 0;
+    }
+    return groups * 8;
+}
+
+bool DetectAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+const bool kHaveAvx2 = DetectAvx2();
+
+}  // namespace
+#endif
+
+int NearestColourGrid::MapRowBuilt(const BYTE* in, std::size_t pixelBytes, BYTE* out, int width) const {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (!kHaveAvx2 || m_count == 0) return 0;
+    int done = 0;
+    // In pieces, so that the marks of pixels left to the list search stay small.
+    constexpr int kPiece = 512;
+    std::uint8_t listed[kPiece / 8];
+    while (done < width) {
+        const int n = std::min(kPiece, width - done);
+        const BYTE* from = in + std::size_t(done) * pixelBytes;
+        const int mapped =
+            pixelBytes == 3 ? MapRowAvx2<3>(m_cells.data(), m_packed.data(), from, out + done, n, width - done, listed)
+                            : MapRowAvx2<4>(m_cells.data(), m_packed.data(), from, out + done, n, width - done, listed);
+        for (int k = 0; k < mapped / 8; ++k)
+            for (int lane = 0; listed[k] >> lane; ++lane)
+                if (listed[k] >> lane & 1) {
+                    const BYTE* p = from + std::size_t(k * 8 + lane) * pixelBytes;
+                    out[done + k * 8 + lane] = BYTE(NearestBuilt(DWORD(p[2]) << 16 | DWORD(p[1]) << 8 | p[0]));
+                }
+        done += mapped;
+        if (mapped < n) break;
+    }
+    return done;
+#else
+    (void)in, (void)pixelBytes, (void)out, (void)width;
+    return 0;
+#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -219,7 +387,8 @@ void NearestColourService::Reset() { *this = NearestColourService(); }
 
 namespace {
 
-constexpr std::size_t kCacheSize = std::size_t(1) << 12;
+constexpr int kCacheBits = 12;
+constexpr std::size_t kCacheSize = std::size_t(1) << kCacheBits;
 
 // A small direct-mapped cache of the colours seen last, one per thread.
 struct ColourCache {
@@ -230,46 +399,70 @@ struct ColourCache {
     ColourCache() { std::fill(std::begin(keys), std::end(keys), 0xFFFFFFFF); }
 };
 
-// Target rows [first, end) of a MapRows job.
+// Pixels [x, end) of a row through the cache of colours seen; answers how
+// many the cache did not hold.
 template <std::size_t PixelBytes, class Nearest>
-void MapRowRange(Nearest&& nearest, ColourCache& cache, const BYTE* source, std::size_t sourceStride, bool bottomUp,
-                 BYTE* target, std::size_t targetStride, int width, int height, int first, int end) {
+int MapThroughCache(Nearest& nearest, ColourCache& cache, const BYTE* in, BYTE* out, int x, int end) {
+    int misses = 0;
+    for (in += std::size_t(x) * PixelBytes; x < end; ++x, in += PixelBytes) {
+        const DWORD rgb = DWORD(in[2]) << 16 | DWORD(in[1]) << 8 | in[0];
+        if (rgb != cache.last) {
+            const std::size_t h = (rgb * 2654435761u) >> (32 - kCacheBits);
+            if (cache.keys[h] != rgb) {
+                cache.keys[h] = rgb;
+                cache.slots[h] = BYTE(nearest(rgb));
+                ++misses;
+            }
+            cache.last = rgb;
+            cache.lastSlot = cache.slots[h];
+        }
+        out[x] = cache.lastSlot;
+    }
+    return misses;
+}
+
+// Target rows [first, end) of a MapRows job. Through a grid built whole,
+// eight pixels at a time where the processor can, unless the colours repeat
+// so much that the cache of colours seen answers most pixels sooner: the
+// start of every 16th row goes through the cache and tells which way to go.
+template <std::size_t PixelBytes, class Nearest>
+void MapRowRange(Nearest&& nearest, const NearestColourGrid* built, ColourCache& cache, const BYTE* source,
+                 std::size_t sourceStride, bool bottomUp, BYTE* target, std::size_t targetStride, int width,
+                 int height, int first, int end) {
+    constexpr int kProbe = 256;
+    bool cached = !built;
     for (int y = first; y < end; ++y) {
         const BYTE* in = source + std::size_t(bottomUp ? height - 1 - y : y) * sourceStride;
         BYTE* out = target + std::size_t(y) * targetStride;
-        for (int x = 0; x < width; ++x, in += PixelBytes) {
-            const DWORD rgb = DWORD(in[2]) << 16 | DWORD(in[1]) << 8 | in[0];
-            if (rgb != cache.last) {
-                const std::size_t h = (rgb * 2654435761u) >> 20;
-                if (cache.keys[h] != rgb) {
-                    cache.keys[h] = rgb;
-                    cache.slots[h] = BYTE(nearest(rgb));
-                }
-                cache.last = rgb;
-                cache.lastSlot = cache.slots[h];
-            }
-            out[x] = cache.lastSlot;
+        int x = 0;
+        if (built && (y - first) % 16 == 0) {
+            x = std::min(width, kProbe);
+            // A miss costs about four pixels of the eight-at-a-time search.
+            cached = MapThroughCache<PixelBytes>(nearest, cache, in, out, 0, x) * 4 < x;
         }
+        if (!cached) x += built->MapRowBuilt(in + std::size_t(x) * PixelBytes, PixelBytes, out + x, width - x);
+        MapThroughCache<PixelBytes>(nearest, cache, in, out, x, width);
     }
 }
 
 template <std::size_t PixelBytes>
 void MapRowsOf(NearestColourGrid& grid, const BYTE* source, std::size_t sourceStride, bool bottomUp, BYTE* target,
                std::size_t targetStride, int width, int height) {
-    const unsigned parts = WorkerCount(std::size_t(width) * std::size_t(height));
-    if (parts == 1) {
+    const std::size_t pixels = std::size_t(width) * std::size_t(height);
+    if (pixels < kWholeGridPixels) {
         auto cache = std::make_unique<ColourCache>();
-        MapRowRange<PixelBytes>([&](DWORD rgb) { return grid.Nearest(rgb); }, *cache, source, sourceStride, bottomUp,
-                                target, targetStride, width, height, 0, height);
+        MapRowRange<PixelBytes>([&](DWORD rgb) { return grid.Nearest(rgb); }, nullptr, *cache, source, sourceStride,
+                                bottomUp, target, targetStride, width, height, 0, height);
         return;
     }
+    const unsigned parts = std::min(WorkerCount(pixels), unsigned(height));
     grid.BuildAll(parts);
     const NearestColourGrid& built = grid;
     RunParts(parts, [&](unsigned k) {
         ColourCache cache;
         const int first = int(std::int64_t(height) * k / parts), end = int(std::int64_t(height) * (k + 1) / parts);
-        MapRowRange<PixelBytes>([&](DWORD rgb) { return built.NearestBuilt(rgb); }, cache, source, sourceStride,
-                                bottomUp, target, targetStride, width, height, first, end);
+        MapRowRange<PixelBytes>([&](DWORD rgb) { return built.NearestBuilt(rgb); }, &built, cache, source,
+                                sourceStride, bottomUp, target, targetStride, width, height, first, end);
     });
 }
 
@@ -291,9 +484,11 @@ void MapRowsBuilt(const NearestColourGrid& grid, const BYTE* source, std::size_t
     ColourCache cache;
     auto nearest = [&](DWORD rgb) { return grid.NearestBuilt(rgb); };
     if (pixelBytes == 3)
-        MapRowRange<3>(nearest, cache, source, sourceStride, bottomUp, target, targetStride, width, height, 0, height);
+        MapRowRange<3>(nearest, &grid, cache, source, sourceStride, bottomUp, target, targetStride, width, height, 0,
+                       height);
     else
-        MapRowRange<4>(nearest, cache, source, sourceStride, bottomUp, target, targetStride, width, height, 0, height);
+        MapRowRange<4>(nearest, &grid, cache, source, sourceStride, bottomUp, target, targetStride, width, height, 0,
+                       height);
 }
 
 }  // namespace gdi::detail

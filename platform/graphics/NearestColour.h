@@ -15,31 +15,67 @@ namespace gdi::detail {
 // The nearest colour of a set (smallest squared distance, ties to the
 // earliest in the set) without a scan of the whole set: the RGB cube is cut
 // into cells, and each cell keeps, in set order, the colours that can be the
-// nearest to some colour inside it. A colour whose nearest distance to the
-// cell exceeds the smallest farthest distance of any colour cannot be the
-// nearest (nor tie with it) anywhere in the cell, so the answer is exact.
+// nearest to some colour inside it. A colour is left out of a cell when its
+// nearest distance to the cell exceeds the smallest farthest distance of any
+// colour, or when one other colour is nearer (or as near and earlier) at every
+// corner of the cell, and so everywhere in it: the answer is exact.
+//
+// A cell's record is four bytes, so the whole table (128 KiB) stays in the
+// cache: up to four candidates inline, as positions in the set in ascending
+// order (the last repeated to fill), which a search compares without a
+// branch; a cell of more candidates (rare) names a list elsewhere.
 class NearestColourGrid {
 public:
     // Two levels: coarse cells of 16 levels per axis are built from the whole
-    // set, the cells searched (4 levels per axis) from their coarse cell's
+    // set, the cells searched (8 levels per axis) from their coarse cell's
     // candidates, which hold all of theirs.
     static constexpr int kCoarseShift = 4;
     static constexpr int kCoarseCells = 1 << (3 * (8 - kCoarseShift));
-    static constexpr int kCellShift = 2;
+    static constexpr int kCellShift = 3;
     static constexpr int kCells = 1 << (3 * (8 - kCellShift));
 
     explicit NearestColourGrid(const ColourSet& set);
     // The slot of the nearest colour; builds the colour's cell on first use.
-    int Nearest(DWORD rgb);
+    int Nearest(DWORD rgb) {
+        if (m_count == 0) return -1;
+        if (m_cells[std::size_t(CellOf<kCellShift>(rgb))] == kUnbuilt) BuildOne(rgb);
+        return NearestBuilt(rgb);
+    }
     // Builds every cell, with up to `threads` threads; afterwards NearestBuilt
     // may be called from several threads at once.
     void BuildAll(unsigned threads);
-    int NearestBuilt(DWORD rgb) const;
+    int NearestBuilt(DWORD rgb) const {
+        const std::uint32_t record = m_cells[std::size_t(CellOf<kCellShift>(rgb))];
+        const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+        if ((record & 0xFFFF) == kListMark) return NearestInList(record >> 16, r, g, b);
+        // Ties go to the earlier candidate, which the order of the bytes is.
+        const Colour& c0 = m_colours[record & 0xFF];
+        const Colour& c1 = m_colours[record >> 8 & 0xFF];
+        const Colour& c2 = m_colours[record >> 16 & 0xFF];
+        const Colour& c3 = m_colours[record >> 24];
+        const int d0 = c0.Distance(r, g, b), d1 = c1.Distance(r, g, b);
+        const int d2 = c2.Distance(r, g, b), d3 = c3.Distance(r, g, b);
+        const int s01 = d1 < d0 ? c1.slot : c0.slot, d01 = d1 < d0 ? d1 : d0;
+        const int s23 = d3 < d2 ? c3.slot : c2.slot, d23 = d3 < d2 ? d3 : d2;
+        return d23 < d01 ? s23 : s01;
+    }
     bool Empty() const { return m_count == 0; }
+    // NearestBuilt of width pixels of pixelBytes bytes each (B, G, R first),
+    // eight at a time where the processor can. Answers how many pixels it
+    // mapped: all, or a tail that the caller maps one by one.
+    int MapRowBuilt(const BYTE* in, std::size_t pixelBytes, BYTE* out, int width) const;
 
 private:
-    struct Candidate {
-        std::uint8_t r, g, b, slot;
+    struct Colour {
+        int r, g, b, slot;
+        int Distance(int red, int green, int blue) const {
+            return (r - red) * (r - red) + (g - green) * (g - green) + (b - blue) * (b - blue);
+        }
+    };
+    // Cells of more than four candidates, built part by part.
+    struct Lists {
+        std::vector<std::uint32_t> starts;  // per list where its count and positions begin
+        std::vector<std::uint8_t> bytes;
     };
     template <int Shift>
     static int CellOf(DWORD rgb) {
@@ -53,19 +89,23 @@ private:
     template <class Keep>
     void Select(const int lo[3], int shift, const std::uint8_t* from, int n, Keep keep) const;
     void BuildCoarse(int coarse);
-    // A cell's record: its one slot (with kDirect), or where its count and
-    // candidates start in out.
-    std::uint32_t BuildCell(int cell, std::vector<Candidate>& out) const;
-    static constexpr std::uint32_t kDirect = 0x80000000u;
-    static constexpr std::uint32_t kUnbuilt = 0;
+    void BuildOne(DWORD rgb);
+    // A cell's record; a list goes to lists, numbered from its size on.
+    std::uint32_t BuildCell(int cell, Lists& lists) const;
+    int NearestInList(std::uint32_t list, int r, int g, int b) const;
+    // Low half of a record that is no inline one (those ascend): the high
+    // half numbers a list, 0 for a cell not built yet.
+    static constexpr std::uint32_t kListMark = 0x00FF;
+    static constexpr std::uint32_t kUnbuilt = kListMark;
 
     int m_count = 0;  // distinct colours, first occurrence of each kept
-    std::array<int, 256> m_r{}, m_g{}, m_b{}, m_slot{};
+    std::array<Colour, 256> m_colours{};
+    std::array<std::uint32_t, 256> m_packed{};  // the same as slot << 24 | 0xRRGGBB
     std::array<std::uint8_t, 256> m_all{};
     std::vector<std::uint8_t> m_coarseLists;
     std::vector<std::uint32_t> m_coarseStart;
     std::vector<std::uint16_t> m_coarseLength;  // 0: not built yet
-    std::vector<Candidate> m_lists;     // entry 0 unused: offset 0 means not built
+    Lists m_lists;                       // list 0 unused: it stands for a cell not built
     std::vector<std::uint32_t> m_cells;  // per cell its record, kUnbuilt at first
 };
 
@@ -102,6 +142,11 @@ private:
 };
 
 NearestColourService& nearestColours();
+
+// Pictures of this many pixels are mapped through a grid built whole (by
+// threads, and then eight pixels at a time); smaller ones build only the
+// cells their colours fall in.
+constexpr std::size_t kWholeGridPixels = std::size_t(1) << 18;
 
 // Maps rows of pixels to slots through grid, splitting large jobs across
 // threads. A pixel is pixelBytes bytes: B, G, R (4: then one byte ignored, as

@@ -2,6 +2,8 @@
 // takes part and waits for the others, so callers stay single-threaded.
 #pragma once
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -13,12 +15,22 @@
 
 namespace gdi {
 
-// Threads for a job of that many bytes: one below a quarter of a megabyte.
+// The CPUs this process may run on (its affinity, which a container or
+// taskset narrows; the machine's count where that cannot be read).
+inline unsigned UsableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Threads for a job of that many bytes: one below a quarter of a megabyte,
+// else one per usable CPU.
 inline unsigned WorkerCount(std::size_t bytes) {
     constexpr std::size_t kThreadedBytes = std::size_t(1) << 18;
-    constexpr unsigned kMaxThreads = 8;
+    constexpr unsigned kMaxThreads = 16;
     if (bytes < kThreadedBytes) return 1;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+    return std::min(UsableCpus(), kMaxThreads);
 }
 
 // Runs job(k) for every k < parts, part 0 on this thread. A part whose

@@ -121,3 +121,63 @@ TEST(NearestColourGridTest, RowsMappedAcrossThreadsEqualTheLinearSearch) {
 
 }  // namespace
 }  // namespace gdi::detail
+
+namespace gdi::detail {
+namespace {
+
+// Every pixel of rows mapped by MapRowsBuilt (eight at a time where the
+// processor can) against the linear search: widths around the eight-pixel
+// groups, flat runs that continue across groups (also in cells of many
+// candidates), the last row ending at the buffer's end, and shapes of one
+// column or one row.
+TEST(NearestColourGridTest, BuiltRowsOfEveryShapeEqualTheLinearSearch) {
+    std::mt19937 random(99);
+    struct Shape {
+        int width, height;
+    };
+    const std::vector<Shape> shapes = {{1, 1}, {7, 3}, {8, 2}, {9, 2}, {10, 3}, {15, 2}, {16, 1}, {17, 5}, {23, 1},
+                                       {33, 4}, {1, 700}, {700, 1}, {513, 2}, {1030, 2}};
+    for (int kind = 0; kind < 4; ++kind) {
+        const ColourSet set = SetOf(RandomPalette(random, kind, kind == 1 ? 256 : 200));
+        NearestColourGrid grid(set);
+        grid.BuildAll(2);
+        for (const Shape& shape : shapes)
+            for (const std::size_t pixelBytes : {3, 4}) {
+                const std::size_t stride = std::size_t(shape.width) * pixelBytes;
+                std::vector<BYTE> source(stride * std::size_t(shape.height));
+                // Stretches of random colours, of one colour, and of colours
+                // near the palette's (where cells have most candidates).
+                for (std::size_t p = 0; p < source.size() / pixelBytes; ++p) {
+                    DWORD c = DWORD(random()) & 0xFFFFFF;
+                    if (p / 11 % 3 == 1) c = 0x102030 + DWORD(p / 40);
+                    if (p / 11 % 3 == 2) c = (set.rgb[std::size_t(p / 9) % std::size_t(set.count)] + DWORD(p % 3)) & 0xFFFFFF;
+                    for (std::size_t b = 0; b < 3; ++b) source[p * pixelBytes + b] = BYTE(c >> (8 * b));
+                }
+                // Each row by the eight-at-a-time search alone (the tail it
+                // leaves one by one), and the rows as MapRowsBuilt chooses.
+                std::vector<BYTE> alone(std::size_t(shape.width) * std::size_t(shape.height), 0xEE);
+                for (int y = 0; y < shape.height; ++y) {
+                    const BYTE* row = source.data() + std::size_t(y) * stride;
+                    BYTE* out = alone.data() + std::size_t(y) * std::size_t(shape.width);
+                    for (int x = grid.MapRowBuilt(row, pixelBytes, out, shape.width); x < shape.width; ++x) {
+                        const BYTE* q = row + std::size_t(x) * pixelBytes;
+                        out[x] = BYTE(grid.NearestBuilt(DWORD(q[2]) << 16 | DWORD(q[1]) << 8 | q[0]));
+                    }
+                }
+                std::vector<BYTE> target(alone.size(), 0xEE);
+                MapRowsBuilt(grid, source.data(), stride, pixelBytes, false, target.data(), std::size_t(shape.width),
+                             shape.width, shape.height);
+                for (std::size_t p = 0; p < target.size(); ++p) {
+                    const BYTE* q = source.data() + p * pixelBytes;
+                    const int expected = nearestInSet(set, DWORD(q[2]) << 16 | DWORD(q[1]) << 8 | q[0], -1);
+                    ASSERT_EQ(alone[p], expected) << "palette kind " << kind << ", " << shape.width << " x "
+                                                  << shape.height << ", " << pixelBytes << " bytes, pixel " << p;
+                    ASSERT_EQ(target[p], expected) << "palette kind " << kind << ", " << shape.width << " x "
+                                                   << shape.height << ", " << pixelBytes << " bytes, pixel " << p;
+                }
+            }
+    }
+}
+
+}  // namespace
+}  // namespace gdi::detail
