@@ -34,7 +34,9 @@ constexpr const char* kHelp =
     "       zebkit --help | --version\n"
     "\n"
     "ZEBedit edits libraries of small palette images.\n"
-    "  FILE.zeb     open the library (a running editor opens it instead)\n"
+    "  FILE.zeb     open the library; when an editor of yours is running\n"
+    "               already, that editor opens it (asking first about its\n"
+    "               unsaved changes) and this command ends at once\n"
     "  /p           print the library on the default printer and quit\n"
     "  /pt          print the library on the named printer and quit\n"
     "  /Unregister  remove the desktop registration and the settings\n";
@@ -52,6 +54,15 @@ bool AnswerInformationRequest(int argc, char** argv) {
         return true;
     }
     return false;
+}
+
+// A flag the program does not know is a typing error, said on the terminal.
+bool RefuseUnknownOption(int argc, char** argv) {
+    CCommandLineInfo info;
+    ParseCommandLine(argc, argv, info);
+    if (info.m_strUnknownOption.empty()) return false;
+    std::fprintf(stderr, "%s\n", info.m_strError.c_str());
+    return true;
 }
 
 bool HasEnv(const char* name) {
@@ -112,6 +123,7 @@ int main(int argc, char** argv) {
     // theApp lives in the app library; naming it here links it into the program.
     if (AfxGetApp() != &theApp) return 1;
     if (AnswerInformationRequest(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
+    if (RefuseUnknownOption(argc, argv)) return 1;
     if (!CanReachDisplay()) {
         if (OnlyUnregisters(argc, argv)) return RunQtApplication(argc, argv, QtRun::WithoutDisplay);
         std::fprintf(stderr, "zebkit: cannot open a display; run it on a desktop or under xvfb-run\n");

@@ -362,8 +362,11 @@ void CZEBkitDoc::OnFileImportBitmap() {
     if (ReportIfFull()) return;
     FileDialogRequest request;
     request.open = true;
-    request.title = "Open";
-    request.filters = {{"Bitmap Files (*.bmp)", "*.bmp"}, {"All files (*.*)", "*.*"}};
+    request.title = "Import";
+    request.kind = "Import";  // starts where the last import was
+    request.filters = {{"Images (*.bmp *.png)", "*.bmp;*.png"},
+                       {"Bitmap Files (*.bmp)", "*.bmp"},
+                       {"All files (*.*)", "*.*"}};
     request.selectedFilter = 0;
     request.initialName = "*.bmp";
     request.defaultExtension = "bmp";

@@ -173,6 +173,17 @@ BOOL CZEBkitDoc::OnOpenDocument(const CString& path) {
     return CDocument::OnOpenDocument(path) ? TRUE : FALSE;
 }
 
+void CZEBkitDoc::SwapContents(CDocument& other) {
+    auto& library = dynamic_cast<CZEBkitDoc&>(other);
+    m_bitmaps.Swap(library.m_bitmaps);
+    gdi::HGDIOBJ palette = m_palette.Detach();
+    m_palette.Attach(library.m_palette.Detach());
+    library.m_palette.Attach(palette);
+    std::swap(m_history, library.m_history);
+    ListChanged();
+    library.ListChanged();
+}
+
 void CZEBkitDoc::SetModifiedFlag(BOOL modified) {
     CDocument::SetModifiedFlag(modified);
     if (!modified) m_history.MarkSaved();

@@ -61,6 +61,10 @@ public:
     void DeleteContents() override;
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(const CString& path) override;
+    // Entries, palette and history change places with another library's
+    // (a file loaded beside this one); every member of the contents is here.
+    bool CanSwapContents() const override { return true; }
+    void SwapContents(CDocument& other) override;
     // Clearing the flag (a save, New, Open) makes the list as it is now the
     // state that undo and redo come back to unmodified.
     void SetModifiedFlag(BOOL modified = TRUE) override;

@@ -24,7 +24,7 @@ MenuResource MainMenu() {
                         Separator(),
                         Item("Recent File", ID_FILE_MRU_FILE1, MF_GRAYED),
                         Separator(),
-                        Item("E&xit", ID_APP_EXIT)}),
+                        Item("E&xit\tCtrl+Q", ID_APP_EXIT)}),
         Popup("&Edit", {Item("&Undo\tCtrl+Z", ID_EDIT_UNDO),
                         Item("&Redo\tCtrl+Y", ID_EDIT_REDO),
                         Separator(),
@@ -55,6 +55,7 @@ AcceleratorTable MainAccelerators() {
         {'Y', ctrl, ID_EDIT_REDO},
         {'Z', ctrl, ID_EDIT_UNDO},
         {'Z', BYTE(ctrl | FSHIFT), ID_EDIT_REDO},
+        {'Q', ctrl, ID_APP_EXIT},
     };
 }
 

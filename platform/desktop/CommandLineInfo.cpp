@@ -31,6 +31,7 @@ void CCommandLineInfo::ParseParam(const CString& param, bool bFlag, bool bLast) 
         else if (name == "unregister" || name == "unregserver") m_nShellCommand = AppUnregister;
         else if (name == "embedding") m_bRunEmbedded = true;
         else if (name == "automation") m_bRunAutomated = true;
+        else if (!param.empty() && m_strUnknownOption.empty()) m_strUnknownOption = "-" + param;
     } else if (m_strFileName.empty()) {
         m_strFileName = param;
     } else if (m_nShellCommand == FilePrintTo) {
@@ -50,6 +51,7 @@ void CCommandLineInfo::ParseLast() {
     if (m_nShellCommand == FilePrintTo &&
         (m_strFileName.empty() || m_strPrinterName.empty() || m_strDriverName.empty() || m_strPortName.empty()))
         m_strError = "The /pt option needs a file name, a printer name, a driver name and a port name.";
+    if (!m_strUnknownOption.empty()) m_strError = "Unknown option " + m_strUnknownOption + ".";
 }
 
 BOOL ParseCommandLine(std::span<const CString> args, CCommandLineInfo& info) {

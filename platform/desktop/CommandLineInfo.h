@@ -12,7 +12,8 @@
 // Flags begin with "-" or "/" and their names ignore case. Because "/" also
 // begins every absolute path here, an argument beginning with "/" is a flag
 // only when the rest is one of the names above; "/home/me/a.zeb" is a file.
-// Unknown "-" flags are ignored. A second plain argument is ignored.
+// An unknown "-" flag makes the command line invalid. A second plain
+// argument is ignored.
 #pragma once
 
 #include <span>
@@ -28,7 +29,7 @@ public:
     void ParseParam(const CString& param, bool bFlag, bool bLast);
 
     // TRUE when the command line was complete; FALSE with m_strError set when
-    // a print flag lacks its file, printer, driver or port.
+    // a print flag lacks its file, printer, driver or port, or a flag is unknown.
     BOOL IsValid() const { return m_strError.empty() ? TRUE : FALSE; }
 
     bool m_bShowSplash = true;
@@ -40,6 +41,7 @@ public:
     CString m_strDriverName;
     CString m_strPortName;
     CString m_strError;
+    CString m_strUnknownOption;  // the first unknown flag, as given ("-x")
 
 private:
     void ParseLast();
@@ -49,6 +51,7 @@ private:
 // incomplete; then info.m_strError holds the message to show before ending:
 //   "The /p option needs the name of the file to print."
 //   "The /pt option needs a file name, a printer name, a driver name and a port name."
+//   "Unknown option -x."
 BOOL ParseCommandLine(std::span<const CString> args, CCommandLineInfo& info);
 BOOL ParseCommandLine(int argc, const char* const* argv, CCommandLineInfo& info);
 

@@ -93,12 +93,42 @@ int ReplacementFile::Open(const std::string& target) {
         if (fd < 0) {
             const int err = errno;
             m_tempPath.clear();
+            if ((err == EACCES || err == EPERM) && OpenInPlace()) return 0;
             return err;
         }
     }
     ::flock(fd, LOCK_EX | LOCK_NB);  // marks it as in use (see RemoveStaleTemporaries)
     m_fd = fd;
     return 0;
+}
+
+// A folder that takes no new file, around a file that may be written: the
+// file itself is rewritten. Its old contents are kept, to be put back if the
+// new ones do not come through whole.
+bool ReplacementFile::OpenInPlace() {
+    const int fd = ::open(m_target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    std::string old;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    char buffer[1 << 16];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        old.append(buffer, std::size_t(n));
+    }
+    if (!ok || ::lseek(fd, 0, SEEK_SET) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_inPlace = true;
+    m_oldContents = std::move(old);
+    return true;
 }
 
 int ReplacementFile::Commit(mode_t mode, uid_t owner, gid_t group) {
@@ -108,6 +138,16 @@ int ReplacementFile::Commit(mode_t mode, uid_t owner, gid_t group) {
 }
 
 int ReplacementFile::PutInPlace(mode_t mode, uid_t owner, gid_t group) {
+    if (m_inPlace) {
+        // The file keeps its own mode and owner; what follows the new end goes.
+        const off_t end = ::lseek(m_fd, 0, SEEK_CUR);
+        if (end < 0 || ::ftruncate(m_fd, end) != 0 || ::fsync(m_fd) != 0) return errno;
+        ::close(m_fd);
+        m_fd = -1;
+        m_inPlace = false;
+        m_oldContents.clear();
+        return 0;
+    }
     if ((owner != uid_t(-1) || group != gid_t(-1)) && ::fchown(m_fd, owner, group) != 0) {
         // Keeping the owner is only possible for the owner or root; the mode still is.
     }
@@ -142,6 +182,19 @@ int ReplacementFile::PutInPlace(mode_t mode, uid_t owner, gid_t group) {
 }
 
 void ReplacementFile::Discard() {
+    if (m_inPlace && m_fd >= 0) {
+        // Best effort: the old contents back where they were.
+        std::size_t done = 0;
+        while (done < m_oldContents.size()) {
+            const ssize_t n = ::pwrite(m_fd, m_oldContents.data() + done, m_oldContents.size() - done, off_t(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += std::size_t(n);
+        }
+        if (done == m_oldContents.size() && ::ftruncate(m_fd, off_t(done)) == 0) ::fsync(m_fd);
+    }
+    m_inPlace = false;
+    m_oldContents.clear();
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
     if (!m_tempPath.empty()) ::unlink(m_tempPath.c_str());

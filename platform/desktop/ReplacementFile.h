@@ -4,6 +4,9 @@
 // name until it is complete; elsewhere it has a short hidden name (so any
 // target name fits), and files of that kind left by an interrupted run, which
 // nobody holds any more, are removed by the next replacement in the folder.
+// In a folder that takes no new file, an existing file that may be written
+// is rewritten in place instead, and flushed; should that fail, its old
+// contents are written back.
 // Errors are answered as errno values; the framework's file class turns them
 // into its exceptions.
 #pragma once
@@ -42,12 +45,15 @@ private:
     // temporaries, the folder's sync), which a batch does once.
     int Open(const std::string& target);
     int PutInPlace(mode_t mode, uid_t owner, gid_t group);
+    bool OpenInPlace();
 
     int m_fd = -1;
     std::string m_target;
     std::string m_dir;
     std::string m_tempPath;  // the named file while there is one
     bool m_unnamed = false;
+    bool m_inPlace = false;     // writing the target itself
+    std::string m_oldContents;  // the target's, while writing it in place
 };
 
 // Many files of one folder replaced as one job. Each file is put in place

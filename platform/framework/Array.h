@@ -13,11 +13,9 @@ public:
 
     INT_PTR GetSize() const { return INT_PTR(m_data.size()); }
     INT_PTR GetCount() const { return GetSize(); }
-    INT_PTR GetUpperBound() const { return GetSize() - 1; }
     bool IsEmpty() const { return m_data.empty(); }
 
     TYPE GetAt(INT_PTR i) const { return m_data.at(std::size_t(i)); }
-    void SetAt(INT_PTR i, ARG_TYPE v) { m_data.at(std::size_t(i)) = v; }
     TYPE& ElementAt(INT_PTR i) { return m_data.at(std::size_t(i)); }
     TYPE operator[](INT_PTR i) const { return GetAt(i); }
     TYPE& operator[](INT_PTR i) { return ElementAt(i); }
@@ -38,6 +36,7 @@ public:
     // Storage is kept; only the count shrinks.
     void RemoveAt(INT_PTR i, INT_PTR count = 1) { m_data.erase(m_data.begin() + i, m_data.begin() + i + count); }
     void RemoveAll() { m_data.clear(); }
+    void Swap(CArray& other) noexcept { m_data.swap(other.m_data); }
     void Reserve(INT_PTR n) {
         WithMemoryException([&] { m_data.reserve(std::size_t(n)); });
     }

@@ -18,7 +18,7 @@
 //   frames:        CFrameWnd::OnMenuCommand(id), CFrameWnd::OnInitMenuPopup(popup),
 //                  CFrameWnd::OnMenuSelect(id, flags), CFrameWnd::OnMenuClosed(),
 //                  CFrameWnd::TranslateAccelerator(vk, modifiers) for each key press,
-//                  CFrameWnd::OnIdle() when the event queue is empty
+//                  CWinApp::OnIdle(0), which calls CFrameWnd::OnIdle(), from a 250 ms timer
 //   dialogs:       CDialog::OnInitDialog() once built, CDialog::OnControlCommand(id) (buttons,
 //                  Escape as IDCANCEL, the close box as IDCANCEL)
 #pragma once

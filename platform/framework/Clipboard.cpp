@@ -161,12 +161,6 @@ BOOL IsClipboardFormatAvailable(UINT format) {
     return s.backend && s.backend->OffersForeignBitmap() ? TRUE : FALSE;
 }
 
-CWnd* GetClipboardOwner() {
-    ClipboardState& s = state();
-    if (s.held && !heldIsCurrent()) return nullptr;
-    return s.owner;
-}
-
 void AfxSetClipboardBackend(ClipboardBackend* backend) {
     ClipboardState& s = state();
     dropSnapshot();

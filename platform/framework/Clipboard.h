@@ -49,8 +49,6 @@ const ClipboardColours* GetClipboardColours();
 std::span<const std::uint8_t> GetClipboardImageFile();
 // Whether the clipboard offers a bitmap now; needs no opening.
 BOOL IsClipboardFormatAvailable(UINT format);
-// The window that emptied the clipboard last, while it is still the owner.
-CWnd* GetClipboardOwner();
 
 // What another program offers: a bitmap (the receiver's) with the colours
 // when they came with it, or an image file's bytes.

@@ -7,6 +7,7 @@
 #include "platform/framework/Resources.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WinApp.h"
+#include "platform/graphics/Gdi.h"
 
 CDocTemplate::CDocTemplate(UINT idResource, const CRuntimeClass* docClass, const CRuntimeClass* frameClass,
                            const CRuntimeClass* viewClass)
@@ -73,65 +74,121 @@ CSingleDocTemplate::~CSingleDocTemplate() {
 
 void CSingleDocTemplate::CloseAllDocuments(BOOL endSession) { CDocTemplate::CloseAllDocuments(endSession); }
 
+namespace {
+
+// A load realises the file's palette into the display's one colour table,
+// which the open library's entries index too; a load that fails gives the
+// table back as it was, so the library stays as it looked.
+class ColourTableKeeper {
+public:
+    ColourTableKeeper() {
+        m_dc = gdi::GetDC(nullptr);
+        if (m_dc) gdi::GetSystemPaletteEntries(m_dc, 0, 256, m_saved.palPalEntry);
+        m_saved.palNumEntries = 256;
+    }
+    ~ColourTableKeeper() {
+        if (!m_dc) return;
+        if (m_restore)
+            if (gdi::HPALETTE table = gdi::CreatePalette(&m_saved)) {
+                gdi::HPALETTE previous = gdi::SelectPalette(m_dc, table, FALSE);
+                gdi::RealizePalette(m_dc);
+                gdi::SelectPalette(m_dc, previous, FALSE);
+                gdi::DeleteObject(table);
+            }
+        gdi::ReleaseDC(nullptr, m_dc);
+    }
+    ColourTableKeeper(const ColourTableKeeper&) = delete;
+    ColourTableKeeper& operator=(const ColourTableKeeper&) = delete;
+    void Keep() { m_restore = false; }
+
+private:
+    gdi::HDC m_dc{};
+    gdi::LOGPALETTE m_saved;
+    bool m_restore = true;
+};
+
+}  // namespace
+
 CDocument* CSingleDocTemplate::OpenDocumentFile(const CString& path, BOOL makeVisible) {
-    bool created = false;
     m_bStoppedAtSaveQuery = false;
-    if (m_pOnlyDoc) {
-        if (!m_pOnlyDoc->SaveModified()) {
-            m_bStoppedAtSaveQuery = true;
-            return nullptr;  // the library stays as it was
-        }
-    } else {
-        m_pOnlyDoc = CreateNewDocument();
-        created = true;
-        if (!m_pOnlyDoc) {
-            AfxMessageBox("Failed to create empty document.", MB_ICONEXCLAMATION);
-            return nullptr;
-        }
+    if (m_pOnlyDoc && !m_pOnlyDoc->SaveModified()) {
+        m_bStoppedAtSaveQuery = true;
+        return nullptr;  // the library stays as it was
     }
+    // Whatever goes wrong with the file is said together with its name.
+    CMessageSubject subject(path);
+    if (!m_pFrame) return CreateFirst(path, makeVisible);
     CDocument* doc = m_pOnlyDoc.get();
-
-    auto dropCreated = [&] {
-        if (m_pFrame && m_pFrame->IsWindow()) m_pFrame->DestroyWindow();
-        m_pFrame.reset();
-        m_pOnlyDoc.reset();
-    };
-    if (!m_pFrame) {
-        m_pFrame = CreateNewFrame(doc);
-        if (!m_pFrame) {
-            AfxMessageBox("Failed to create empty document.", MB_ICONEXCLAMATION);
-            if (created) m_pOnlyDoc.reset();
-            return nullptr;
-        }
-        created = true;
-    }
     CFrameWnd* frame = m_pFrame.get();
-
     if (path.empty()) {
         SetDefaultTitle(doc);
-        if (!doc->OnNewDocument()) {
-            if (created) dropCreated();
-            return nullptr;
-        }
-    } else {
+        if (!doc->OnNewDocument()) return nullptr;
+    } else if (!doc->CanSwapContents()) {
+        // Loaded into the document itself: a file that fails leaves it empty.
         CWaitCursor wait;
         const BOOL wasModified = doc->IsModified();
         doc->SetModifiedFlag(FALSE);
         if (!doc->OnOpenDocument(path)) {
-            if (created) {
-                dropCreated();
-            } else if (!doc->IsModified()) {
+            if (!doc->IsModified()) {
                 doc->SetModifiedFlag(wasModified);  // the file never opened: nothing changed
             } else {
-                // The old library is gone: a new untitled one takes its place, shown as such.
-                SetDefaultTitle(doc);
+                SetDefaultTitle(doc);  // the old contents are gone: a new untitled library, shown as such
                 doc->OnNewDocument();
                 InitialUpdateFrame(frame, doc, makeVisible);
             }
             return nullptr;
         }
         doc->SetPathName(path);
+    } else {
+        // Loaded beside the open library, which takes the contents over only
+        // once the whole file has loaded: a file that fails leaves it as it was.
+        std::unique_ptr<CDocument> loaded = CreateNewDocument();
+        if (!loaded) {
+            AfxMessageBox("Failed to create empty document.", MB_ICONEXCLAMATION);
+            return nullptr;
+        }
+        {
+            CWaitCursor wait;
+            ColourTableKeeper table;
+            if (!loaded->OnOpenDocument(path)) return nullptr;
+            table.Keep();
+        }
+        doc->TakeOverContents(*loaded);
+        loaded->DeleteContents();  // the old library
+        doc->SetModifiedFlag(FALSE);
+        doc->SetPathName(path);
     }
+    InitialUpdateFrame(frame, doc, makeVisible);
+    return doc;
+}
+
+// The first library of the run: the document, then the frame with its view,
+// then the new or opened contents; nothing of them stays when one fails.
+CDocument* CSingleDocTemplate::CreateFirst(const CString& path, BOOL makeVisible) {
+    if (!m_pOnlyDoc) m_pOnlyDoc = CreateNewDocument();
+    if (m_pOnlyDoc) m_pFrame = CreateNewFrame(m_pOnlyDoc.get());
+    if (!m_pFrame) {
+        m_pOnlyDoc.reset();
+        AfxMessageBox("Failed to create empty document.", MB_ICONEXCLAMATION);
+        return nullptr;
+    }
+    CDocument* doc = m_pOnlyDoc.get();
+    CFrameWnd* frame = m_pFrame.get();
+    BOOL ok = FALSE;
+    if (path.empty()) {
+        SetDefaultTitle(doc);
+        ok = doc->OnNewDocument();
+    } else {
+        CWaitCursor wait;
+        ok = doc->OnOpenDocument(path);
+    }
+    if (!ok) {
+        if (frame->IsWindow()) frame->DestroyWindow();
+        m_pFrame.reset();
+        m_pOnlyDoc.reset();
+        return nullptr;
+    }
+    if (!path.empty()) doc->SetPathName(path);
     if (CWinApp* app = AfxGetApp(); app && !app->m_pMainWnd) app->m_pMainWnd = frame;
     InitialUpdateFrame(frame, doc, makeVisible);
     return doc;

@@ -48,7 +48,9 @@ public:
 };
 
 // One document, one frame and one view, created the first time and reused
-// for every later New and Open.
+// for every later New and Open. Open loads the file into a second document
+// beside the open one, which takes the contents over once they have loaded
+// whole (where its class can; else the file is loaded into it directly).
 class CSingleDocTemplate : public CDocTemplate {
 public:
     using CDocTemplate::CDocTemplate;
@@ -59,6 +61,8 @@ public:
     void CloseAllDocuments(BOOL endSession) override;
 
 private:
+    CDocument* CreateFirst(const CString& path, BOOL makeVisible);
+
     std::unique_ptr<CDocument> m_pOnlyDoc;  // declared first: outlives the frame and its view
     std::unique_ptr<CFrameWnd> m_pFrame;
 };

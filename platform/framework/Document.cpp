@@ -11,6 +11,7 @@
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/File.h"
+#include "platform/framework/FileDialog.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WinApp.h"
@@ -72,6 +73,7 @@ CDocument::~CDocument() {
 BOOL CDocument::OnNewDocument() {
     DeleteContents();
     m_strPathName.clear();
+    m_fileStamp = {};
     SetModifiedFlag(FALSE);
     return TRUE;
 }
@@ -84,6 +86,9 @@ BOOL CDocument::OnOpenDocument(const CString& path) {
         if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error)) throw error;
     });
     if (!opened) return FALSE;
+    struct stat info {};
+    const bool stamped = ::fstat(file.GetDescriptor(), &info) == 0;
+    FileStamp stamp;
     DeleteContents();
     SetModifiedFlag(TRUE);
     auto failed = [&](const CException* e) {
@@ -99,8 +104,10 @@ BOOL CDocument::OnOpenDocument(const CString& path) {
             ar.Close();
         }
         file.Close();
+        if (stamped) stamp = StampOf(path, info);
     });
     if (!loaded) return FALSE;
+    m_fileStamp = std::move(stamp);
     SetModifiedFlag(FALSE);
     return TRUE;
 }
@@ -111,11 +118,16 @@ BOOL CDocument::OnSaveDocument(const CString& path) {
         return FALSE;
     };
 
+    bool mayOverwrite = true;
+    if (!Guarded(report, [&] { mayOverwrite = MayOverwrite(path); }) || !mayOverwrite) return FALSE;
     struct stat old {};
     bool exists = false;
+    CString target;
+    FileStamp stamp;  // made before the save, so that nothing can fail after it
     CReplacementFile file;
     const bool created = Guarded(report, [&] {
-        const CString target = SaveTarget(path);
+        stamp.path = FullPath(path);
+        target = SaveTarget(path);
         exists = ::stat(target.c_str(), &old) == 0;
         if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0))
             throw CFileException(CFileException::accessDenied, EACCES, path);
@@ -141,8 +153,40 @@ BOOL CDocument::OnSaveDocument(const CString& path) {
             file.Commit(mode);
     });
     if (!saved) return FALSE;
+    struct stat written {};
+    if (::stat(target.c_str(), &written) == 0) {
+        stamp.device = written.st_dev;
+        stamp.inode = written.st_ino;
+        stamp.size = written.st_size;
+        stamp.modified = written.st_mtim;
+        m_fileStamp = std::move(stamp);
+    } else {
+        m_fileStamp.path.clear();
+    }
     SetModifiedFlag(FALSE);
     return TRUE;
+}
+
+CDocument::FileStamp CDocument::StampOf(const CString& path, const struct stat& info) {
+    return FileStamp{FullPath(path), info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+BOOL CDocument::MayOverwrite(const CString& path) {
+    if (m_fileStamp.path.empty() || FullPath(path) != m_fileStamp.path) return TRUE;
+    struct stat now {};
+    if (::stat(path.c_str(), &now) != 0) return TRUE;  // gone: nothing of theirs to overwrite
+    // Replaced by a rename (as careful editors save) shows as another inode.
+    const FileStamp& was = m_fileStamp;
+    if (now.st_dev == was.device && now.st_ino == was.inode && now.st_size == was.size &&
+        now.st_mtim.tv_sec == was.modified.tv_sec && now.st_mtim.tv_nsec == was.modified.tv_nsec)
+        return TRUE;
+    return AfxMessageBox(path + " was changed by another program. Overwrite it?", MB_YESNO | MB_ICONEXCLAMATION) ==
+           IDYES;
+}
+
+void CDocument::TakeOverContents(CDocument& loaded) {
+    SwapContents(loaded);
+    std::swap(m_fileStamp, loaded.m_fileStamp);
 }
 
 void CDocument::OnCloseDocument() {
@@ -175,24 +219,12 @@ BOOL CDocument::DoFileSave() {
 
 BOOL CDocument::DoSave(const CString& path, BOOL replace) {
     CString newName = path;
+    // A library with a file starts on that file, in its own folder.
     if (newName.empty()) {
-        FileDialogRequest request;
-        request.open = false;
-        request.title = "Save As";
-        CString filterName, filterExt;
-        if (m_pDocTemplate && m_pDocTemplate->GetDocString(filterName, CDocTemplate::filterName) &&
-            m_pDocTemplate->GetDocString(filterExt, CDocTemplate::filterExt) && !filterName.empty() &&
-            !filterExt.empty()) {
-            request.filters.emplace_back(filterName, "*" + filterExt);
-            request.defaultExtension = filterExt[0] == '.' ? filterExt.substr(1) : filterExt;
-        }
-        request.filters.emplace_back("All Files (*.*)", "*.*");
-        // A library with a file starts on that file, in its own folder.
-        request.initialName = m_strPathName.empty() ? m_strTitle : m_strPathName;
-        request.hideReadOnly = true;
-        FileDialogResult answer = AfxFileDialog(request);
-        if (!answer.ok || answer.paths.empty()) return FALSE;
-        newName = answer.paths.front();
+        newName = m_strPathName.empty() ? m_strTitle : m_strPathName;
+        CDocTemplate* const templates[] = {m_pDocTemplate};
+        if (!AfxPromptFileName(newName, "Save As", FALSE, std::span(templates, m_pDocTemplate ? 1 : 0)))
+            return FALSE;
     }
     if (!OnSaveDocument(newName)) return FALSE;
     if (replace) SetPathName(newName);
@@ -215,6 +247,16 @@ void CDocument::SetPathName(const CString& path, BOOL addToMRU) {
 
 void CDocument::SetTitle(const CString& title) {
     m_strTitle = title;
+    UpdateFrameTitles();
+}
+
+void CDocument::SetModifiedFlag(BOOL modified) {
+    if (m_bModified == (modified != FALSE)) return;
+    m_bModified = modified != FALSE;
+    UpdateFrameTitles();
+}
+
+void CDocument::UpdateFrameTitles() {
     for (CView* view : m_viewList)
         if (CWnd* frame = view->GetParent()) frame->OnUpdateFrameTitle(TRUE);
 }

@@ -2,6 +2,8 @@
 // the new, open, save and close sequences around Serialize.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <vector>
 
 #include "platform/framework/Archive.h"
@@ -23,6 +25,15 @@ public:
     virtual void DeleteContents() {}
     virtual void Serialize(CArchive& ar) { (void)ar; }
 
+    // Whether SwapContents works for this class.
+    virtual bool CanSwapContents() const { return false; }
+    // Exchanges the contents (not the path, title or flag) with other, a
+    // document of the same class.
+    virtual void SwapContents(CDocument& other) { (void)other; }
+    // Takes over what loaded, a document of the same class, has just read
+    // from its file; loaded gets this document's old contents.
+    void TakeOverContents(CDocument& loaded);
+
     // Sequences. Failures are reported through AfxMessageBox with the
     // exclamation icon, with the exception's own text, or "Failed to open
     // document." / "Failed to save document." / "Unexpected file format.".
@@ -39,7 +50,10 @@ public:
     // disk, renamed over the target only when everything succeeded (the new
     // file keeps the old one's permissions). A target that exists but may not
     // be written is refused ("Access to %1 was denied."). On failure the old
-    // file, the contents and the modified flag stay as they were.
+    // file, the contents and the modified flag stay as they were. Saving over
+    // the file this document was loaded from or last saved to, after another
+    // program has changed it, asks "%1 was changed by another program.
+    // Overwrite it?" first; No saves nothing.
     virtual BOOL OnSaveDocument(const CString& path);
     virtual void OnCloseDocument();
     // The save query "Save changes to %1?" (Yes, No, Cancel) for a modified
@@ -56,22 +70,22 @@ public:
     void OnFileClose();
 
     BOOL IsModified() const { return m_bModified ? TRUE : FALSE; }
-    virtual void SetModifiedFlag(BOOL modified = TRUE) { m_bModified = modified != FALSE; }
+    // The frames' captions follow the flag: the title gets its "*" while modified.
+    virtual void SetModifiedFlag(BOOL modified = TRUE);
     const CString& GetPathName() const { return m_strPathName; }
     // Sets the full path and the title (the file's name); adds the path to
     // the recent-file list when asked and an application is there.
     virtual void SetPathName(const CString& path, BOOL addToMRU = TRUE);
-    void ClearPathName() { m_strPathName.clear(); }
     const CString& GetTitle() const { return m_strTitle; }
     virtual void SetTitle(const CString& title);
+    // The title as the caption shows it: with "*" after it while modified.
+    CString GetCaptionTitle() const { return m_bModified ? m_strTitle + "*" : m_strTitle; }
 
     // Views. UpdateAllViews calls OnUpdate of every view but the sender.
     void AddView(CView* view);
     void RemoveView(CView* view);
     void UpdateAllViews(CView* sender, LPARAM hint = 0, CObject* hintObject = nullptr);
-    const std::vector<CView*>& GetViews() const { return m_viewList; }
 
-    CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
     // Routes to this document's maps, then to its template.
     BOOL OnCmdMsg(UINT id, int code, CCmdUI* ui) override;
 
@@ -87,5 +101,20 @@ protected:
                                  const CString& defaultText);
 
 private:
+    // The file as this document last read or wrote it, to tell whether
+    // another program has changed it since.
+    struct FileStamp {
+        CString path;  // empty: no file
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+    };
+    static FileStamp StampOf(const CString& path, const struct stat& info);
+    // FALSE when the user keeps another program's change to path.
+    BOOL MayOverwrite(const CString& path);
+    void UpdateFrameTitles();
+
+    FileStamp m_fileStamp;
     bool m_bModified = false;
 };

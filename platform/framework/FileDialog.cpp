@@ -1,32 +1,49 @@
 #include "platform/framework/FileDialog.h"
 
 #include <filesystem>
+#include <map>
 
+#include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/WinApp.h"
 
-CFileDialog::CFileDialog(BOOL openFileDialog, const CString& defaultExt, const CString& fileName, DWORD flags,
-                         const CString& filter, CWnd*)
-    : m_flags(flags) {
-    m_request.open = openFileDialog != FALSE;
-    m_request.title = openFileDialog ? "Open" : "Save As";
-    m_request.defaultExtension = defaultExt;
-    m_request.initialName = fileName;
-    m_request.fileMustExist = (flags & OFN_FILEMUSTEXIST) != 0;
-    m_request.allowMultiple = (flags & OFN_ALLOWMULTISELECT) != 0;
-    m_request.hideReadOnly = (flags & OFN_HIDEREADONLY) != 0;
-    // "Name|pattern|Name|pattern||"
-    std::vector<CString> parts;
-    std::size_t start = 0;
-    while (start < filter.size()) {
-        std::size_t bar = filter.find('|', start);
-        if (bar == CString::npos) bar = filter.size();
-        parts.push_back(filter.substr(start, bar - start));
-        start = bar + 1;
+namespace {
+
+// For the run: where the last dialog was left, in all and per kind.
+struct LeftFolders {
+    CString last;
+    std::map<CString, CString> ofKind;
+};
+
+LeftFolders& Left() {
+    static LeftFolders folders;
+    return folders;
+}
+
+}  // namespace
+
+BOOL AfxPromptFileName(CString& fileName, const CString& title, BOOL open, std::span<CDocTemplate* const> templates) {
+    FileDialogRequest request;
+    request.open = open != FALSE;
+    request.title = title;
+    for (const CDocTemplate* t : templates) {
+        CString name, ext;
+        if (t && t->GetDocString(name, CDocTemplate::filterName) && t->GetDocString(ext, CDocTemplate::filterExt) &&
+            !name.empty() && !ext.empty()) {
+            request.filters.emplace_back(name, "*" + ext);
+            if (request.defaultExtension.empty()) request.defaultExtension = ext[0] == '.' ? ext.substr(1) : ext;
+        }
     }
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
-        if (!parts[i].empty()) m_request.filters.emplace_back(parts[i], parts[i + 1]);
+    request.filters.emplace_back("All Files (*.*)", "*.*");
+    request.selectedFilter = 0;
+    request.initialName = fileName;
+    request.fileMustExist = open != FALSE;
+    request.hideReadOnly = true;
+    const FileDialogResult result = AfxFileDialog(request);
+    if (!result.ok || result.paths.empty()) return FALSE;
+    fileName = result.paths.front();
+    return TRUE;
 }
 
 CString AfxActiveDocumentFolder() {
@@ -36,17 +53,21 @@ CString AfxActiveDocumentFolder() {
     return std::filesystem::path(doc->GetPathName()).parent_path().string();
 }
 
-int CFileDialog::DoModal() {
-    if (m_request.initialFolder.empty()) m_request.initialFolder = AfxActiveDocumentFolder();
-    m_result = AfxFileDialog(m_request);
-    return m_result.ok && !m_result.paths.empty() ? IDOK : IDCANCEL;
+CString AfxFileDialogStartFolder(const FileDialogRequest& request) {
+    if (!request.initialFolder.empty()) return request.initialFolder;
+    const LeftFolders& left = Left();
+    if (!request.kind.empty())
+        if (auto it = left.ofKind.find(request.kind); it != left.ofKind.end()) return it->second;
+    if (!request.initialName.empty() && request.initialName[0] == '/')
+        return std::filesystem::path(request.initialName).parent_path().string();
+    if (CString folder = AfxActiveDocumentFolder(); !folder.empty()) return folder;
+    return left.last;
 }
 
-CString CFileDialog::GetPathName() const { return m_result.paths.empty() ? CString() : m_result.paths.front(); }
-
-CString CFileDialog::GetFileName() const { return std::filesystem::path(GetPathName()).filename().string(); }
-
-CString CFileDialog::GetFileExt() const {
-    CString ext = std::filesystem::path(GetPathName()).extension().string();
-    return ext.empty() ? ext : ext.substr(1);
+void AfxFileDialogLeft(const FileDialogRequest& request, const FileDialogResult& result) {
+    CString folder = result.folder;
+    if (folder.empty() && !result.paths.empty()) folder = std::filesystem::path(result.paths.front()).parent_path().string();
+    if (folder.empty()) return;
+    Left().last = folder;
+    if (!request.kind.empty()) Left().ofKind[request.kind] = folder;
 }

@@ -1,42 +1,27 @@
-// The common file dialog, shaped as the program's code uses it; it goes
-// through AfxFileDialog (Prompt.h), so tests answer it themselves.
+// Where the file dialogs start, decided here for every one of them
+// (AfxFileDialog asks before it shows a dialog, and tells where it was left):
 //
-//   CFileDialog dlg(TRUE, "bmp", "*.bmp", OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
-//                   "Bitmap Files (*.bmp)|*.bmp|All Files (*.*)|*.*||");
-//   if (dlg.DoModal() == IDOK) open(dlg.GetPathName());
+//   1. the folder the request names;
+//   2. a dialog of a kind ("Import"): where the last one of that kind was left;
+//   3. a name to start on that is a full path (Save As of a library with a
+//      file): that file's folder;
+//   4. the folder of the main window's library, when it has a file;
+//   5. where the last dialog of the run was left;
+//   6. else the current folder.
 #pragma once
 
-#include <vector>
+#include <span>
 
 #include "platform/framework/Prompt.h"
-#include "platform/framework/Wnd.h"
 
-constexpr DWORD OFN_READONLY = 0x00000001;
-constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
-constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
-constexpr DWORD OFN_ALLOWMULTISELECT = 0x00000200;
-constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
-constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+class CDocTemplate;
 
-// The folder of the main window's document, empty while it has no file:
-// Open and Import dialogs start there.
+// Asks for a file name with the Open or Save As dialog: the filter of each
+// template given, then "All Files (*.*)"; starts on fileName. FALSE when cancelled.
+BOOL AfxPromptFileName(CString& fileName, const CString& title, BOOL open, std::span<CDocTemplate* const> templates);
+
+// The folder of the main window's library; empty while it has no file.
 CString AfxActiveDocumentFolder();
 
-class CFileDialog {
-public:
-    // filter: "Name|pattern|Name|pattern||"
-    CFileDialog(BOOL openFileDialog, const CString& defaultExt = {}, const CString& fileName = {},
-                DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, const CString& filter = {},
-                CWnd* parent = nullptr);
-    int DoModal();  // IDOK or IDCANCEL
-    CString GetPathName() const;  // the first path chosen
-    CString GetFileName() const;
-    CString GetFileExt() const;
-    const std::vector<CString>& GetPathNames() const { return m_result.paths; }
-
-    FileDialogRequest m_request;  // may be adjusted before DoModal (title, selected filter)
-    DWORD m_flags;
-
-private:
-    FileDialogResult m_result;
-};
+CString AfxFileDialogStartFolder(const FileDialogRequest& request);
+void AfxFileDialogLeft(const FileDialogRequest& request, const FileDialogResult& result);

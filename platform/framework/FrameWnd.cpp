@@ -107,7 +107,7 @@ void CFrameWnd::InitialUpdateFrame(CDocument* doc, BOOL makeVisible) {
 void CFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
     CDocument* doc = GetActiveDocument();
     if (addToTitle && (m_dwStyle & FWS_ADDTOTITLE) && doc)
-        SetWindowText(doc->GetTitle() + " - " + m_strTitle);
+        SetWindowText(doc->GetCaptionTitle() + " - " + m_strTitle);
     else
         SetWindowText(m_strTitle);
 }

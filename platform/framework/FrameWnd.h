@@ -55,7 +55,7 @@ public:
     CDocument* GetActiveDocument() const;
     // Gives the views their initial update and shows the frame the first time.
     void InitialUpdateFrame(CDocument* doc, BOOL makeVisible);
-    // Caption: the document's title, " - ", then m_strTitle.
+    // Caption: the document's title (with "*" while it is modified), " - ", then m_strTitle.
     void OnUpdateFrameTitle(BOOL addToTitle) override;
     void RecalcLayout();
 
@@ -76,8 +76,9 @@ public:
     BOOL TranslateAccelerator(UINT vk, BYTE modifiers);
     // The command of the accelerator for the key, or 0; nothing is run.
     UINT FindAccelerator(UINT vk, BYTE modifiers) const;
-    // The program is idle: status-bar indicators are refreshed (and what a
-    // derived frame shows beside them).
+    // Called every 250 ms from the backend's idle timer (through
+    // CWinApp::OnIdle), busy or not: status-bar indicators are refreshed (and
+    // what a derived frame shows beside them).
     virtual void OnIdle();
     // Asks the enabling handlers along the route.
     BOOL IsCommandEnabled(UINT id);
@@ -85,7 +86,6 @@ public:
     void SetMessageText(const CString& text);
     void SetMessageText(UINT id);  // the prompt of string id: the text before its first "\n"
     CMenu* GetMenu() const { return m_menu.get(); }
-    const AcceleratorTable& GetAccelerators() const { return m_accelerators; }
     CControlBar* GetControlBar(UINT id) const;
     void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
     void AddControlBar(CControlBar* bar);  // control bars register themselves

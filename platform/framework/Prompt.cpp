@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/framework/FileDialog.h"
+
 namespace {
 
 int HeadlessMessageBox(const CString& text, UINT type) {
@@ -27,11 +29,24 @@ FileDialogHandler& FileDialogSlot() {
     return handler;
 }
 
+CString& Subject() {
+    static CString path;
+    return path;
+}
+
 }  // namespace
 
+CMessageSubject::CMessageSubject(const CString& path) : m_previous(Subject()) {
+    if (!path.empty()) Subject() = path;
+}
+
+CMessageSubject::~CMessageSubject() { Subject() = m_previous; }
+
 int AfxMessageBox(const CString& text, UINT type) {
+    const CString& subject = Subject();
+    const CString shown = subject.empty() || text.find(subject) != CString::npos ? text : text + "\n" + subject;
     MessageBoxHandler& handler = MessageBoxSlot();
-    return handler ? handler(text, type) : HeadlessMessageBox(text, type);
+    return handler ? handler(shown, type) : HeadlessMessageBox(shown, type);
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
@@ -41,8 +56,12 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
 }
 
 FileDialogResult AfxFileDialog(const FileDialogRequest& request) {
+    FileDialogRequest placed = request;
+    placed.initialFolder = AfxFileDialogStartFolder(request);
     FileDialogHandler& handler = FileDialogSlot();
-    return handler ? handler(request) : HeadlessFileDialog(request);
+    FileDialogResult result = handler ? handler(placed) : HeadlessFileDialog(placed);
+    AfxFileDialogLeft(placed, result);
+    return result;
 }
 
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler) {

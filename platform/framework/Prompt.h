@@ -27,6 +27,19 @@ constexpr int IDNO = 7;
 // and answers the button chosen.
 int AfxMessageBox(const CString& text, UINT type = MB_OK);
 
+// While one lives, the message boxes are about one file: a text that does
+// not name its path gets the path as a line of its own below it.
+class CMessageSubject {
+public:
+    explicit CMessageSubject(const CString& path);
+    ~CMessageSubject();
+    CMessageSubject(const CMessageSubject&) = delete;
+    CMessageSubject& operator=(const CMessageSubject&) = delete;
+
+private:
+    CString m_previous;
+};
+
 using MessageBoxHandler = std::function<int(const CString& text, UINT type)>;
 // Installs the handler behind AfxMessageBox; answers the previous one.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
@@ -38,16 +51,22 @@ struct FileDialogRequest {
     std::vector<std::pair<CString, CString>> filters;  // ("ZEBkit Files (*.zeb)", "*.zeb"), ...
     int selectedFilter = 0;
     CString initialName;          // "*.bmp", or a full path to start on
-    CString initialFolder;        // where the dialog starts; empty: where the last one of the run was
+    CString initialFolder;        // where the dialog starts; empty: AfxFileDialog decides (FileDialog.h)
+    CString kind;                 // dialogs of one kind ("Import") start where the last one was left
     CString defaultExtension;     // "zeb", without the dot
     bool fileMustExist = false;
     bool allowMultiple = false;
     bool hideReadOnly = false;
 };
 struct FileDialogResult {
+    FileDialogResult() = default;
+    FileDialogResult(bool chosen, std::vector<CString> chosenPaths, CString leftIn = {})
+        : ok(chosen), paths(std::move(chosenPaths)), folder(std::move(leftIn)) {}
     bool ok = false;
     std::vector<CString> paths;  // full paths, in the order chosen
+    CString folder;              // where the dialog was left (also when cancelled); may be empty
 };
 using FileDialogHandler = std::function<FileDialogResult(const FileDialogRequest&)>;
+// Shows the dialog; the handler gets the request with its start folder decided.
 FileDialogResult AfxFileDialog(const FileDialogRequest& request);
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);

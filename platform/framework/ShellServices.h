@@ -16,11 +16,16 @@ class ShellServices {
 public:
     virtual ~ShellServices() = default;
 
-    // Serves execute requests under serviceName (topic "system"); each
-    // acknowledged request runs execute from the message loop. FALSE when the
-    // service cannot start (another instance serves the name, no safe folder).
-    virtual bool StartExecuteService(const CString& serviceName, std::function<void(const CString&)> execute) = 0;
+    // Serves execute requests under serviceName (topic "system"): a text
+    // isRequest accepts is acknowledged and then run by execute from the
+    // message loop; any other text gets no answer. FALSE when the service
+    // cannot start (another instance serves the name, no safe folder).
+    virtual bool StartExecuteService(const CString& serviceName, std::function<bool(const CString&)> isRequest,
+                                     std::function<void(const CString&)> execute) = 0;
     virtual void StopExecuteService() = 0;
+    // Hands one request to the instance serving serviceName; TRUE when it
+    // acknowledged the request.
+    virtual bool SendExecuteRequest(const CString& serviceName, const CString& command) = 0;
 
     // Prints one page on the named printer with the view's drawing from the
     // strip's left end. FALSE when the job could not start; nothing printed.

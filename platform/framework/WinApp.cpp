@@ -8,8 +8,8 @@
 #include "platform/framework/Backend.h"
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/DocTemplate.h"
-#include "platform/framework/FileDialog.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/FileDialog.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/Resources.h"
@@ -47,7 +47,7 @@ int CWinApp::Run() {
 
 int CWinApp::ExitInstance() {
     if (ShellServices* services = AfxGetShellServices()) services->StopExecuteService();
-    if (!m_bUnregistered) SaveStdProfileSettings();
+    if (!m_bNoSettingsAtExit) SaveStdProfileSettings();
     return m_nExitCode;
 }
 
@@ -65,20 +65,25 @@ void CWinApp::DeleteTemplates() {
     m_templates.clear();
 }
 
-CDocument* CWinApp::OpenDocumentFile(const CString& path) {
-    if (m_templates.empty()) return nullptr;
-    // A symbolic link (our shell shortcut) is opened as its target.
+CDocument* CWinApp::FindOpenDocument(const CString& path) const {
     const CString full = MakeFullPath(path);
     for (auto& t : m_templates) {
         CDocument* doc = t->GetOnlyDocument();
         // The same file is the same canonical path, compared exactly: names differing in case are different files here.
-        if (doc && !doc->GetPathName().empty() && MakeFullPath(doc->GetPathName()) == full) {
-            // Already open: nothing is read again and nothing is asked.
-            if (m_pMainWnd) m_pMainWnd->SetForegroundWindow();
-            return doc;
-        }
+        if (doc && !doc->GetPathName().empty() && MakeFullPath(doc->GetPathName()) == full) return doc;
     }
-    return m_templates.front()->OpenDocumentFile(full);
+    return nullptr;
+}
+
+CDocument* CWinApp::OpenDocumentFile(const CString& path) {
+    if (m_templates.empty()) return nullptr;
+    if (CDocument* doc = FindOpenDocument(path)) {
+        // Already open: nothing is read again and nothing is asked.
+        if (m_pMainWnd) m_pMainWnd->SetForegroundWindow();
+        return doc;
+    }
+    // A symbolic link (our shell shortcut) is opened as its target.
+    return m_templates.front()->OpenDocumentFile(MakeFullPath(path));
 }
 
 void CWinApp::AddToRecentFileList(const CString& path) {
@@ -96,30 +101,11 @@ void CWinApp::CloseAllDocuments(BOOL endSession) {
 }
 
 BOOL CWinApp::DoPromptFileName(CString& fileName, const CString& title, BOOL open, CDocTemplate* docTemplate) {
-    FileDialogRequest request;
-    request.open = open != FALSE;
-    request.title = title;
-    auto addFilter = [&](CDocTemplate* t) {
-        CString name, ext;
-        if (t->GetDocString(name, CDocTemplate::filterName) && t->GetDocString(ext, CDocTemplate::filterExt) &&
-            !name.empty() && !ext.empty()) {
-            request.filters.emplace_back(name, "*" + ext);
-            if (request.defaultExtension.empty()) request.defaultExtension = ext[0] == '.' ? ext.substr(1) : ext;
-        }
-    };
-    if (docTemplate) addFilter(docTemplate);
+    std::vector<CDocTemplate*> templates;
+    if (docTemplate) templates.push_back(docTemplate);
     else
-        for (auto& t : m_templates) addFilter(t.get());
-    request.filters.emplace_back("All Files (*.*)", "*.*");
-    request.selectedFilter = 0;
-    request.initialName = fileName;
-    request.initialFolder = AfxActiveDocumentFolder();
-    request.fileMustExist = open != FALSE;
-    request.hideReadOnly = true;
-    FileDialogResult result = AfxFileDialog(request);
-    if (!result.ok || result.paths.empty()) return FALSE;
-    fileName = result.paths.front();
-    return TRUE;
+        for (auto& t : m_templates) templates.push_back(t.get());
+    return AfxPromptFileName(fileName, title, open, templates);
 }
 
 void CWinApp::OnFileNew() {

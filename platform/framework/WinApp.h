@@ -43,6 +43,7 @@ public:
     virtual BOOL InitInstance();
     virtual int Run();           // the message loop; answers ExitInstance()
     virtual int ExitInstance();  // answers the exit code
+    // Every 250 ms from the backend's timer: the main frame's OnIdle.
     virtual BOOL OnIdle(LONG count);
 
     // The template becomes the application's.
@@ -55,6 +56,8 @@ public:
     // Full path first; the library already open (the same canonical path)
     // is brought to the front without reading it again.
     virtual CDocument* OpenDocumentFile(const CString& path);
+    // The open document whose file path names (the same canonical path), or null.
+    CDocument* FindOpenDocument(const CString& path) const;
     virtual void AddToRecentFileList(const CString& path);
     BOOL SaveAllModified();
     void CloseAllDocuments(BOOL endSession);
@@ -85,18 +88,21 @@ public:
     UINT GetProfileInt(const CString& section, const CString& entry, int defaultValue);
     BOOL WriteProfileString(const CString& section, const CString& entry, const CString& value);
     BOOL WriteProfileInt(const CString& section, const CString& entry, int value);
-    ProfileStore* GetProfileStore() const { return m_pProfile.get(); }
 
     // Shell steps of start-up (WinAppShell.cpp).
     // Starts the execute-request service named after the program file.
     void EnableShellOpen();
+    // The service's name: the program file's name.
+    CString GetServiceName() const;
     // Writes the desktop registration of the first template's file type
     // (only the files that differ); failures are silent.
     void RegisterShellFileTypes(BOOL compat = FALSE);
     // Removes the registration and the settings file.
     void UnregisterShellFileTypes();
     void ParseCommandLine(CCommandLineInfo& info);
-    // Carries out the command line's action; FALSE ends the run.
+    // Carries out the command line's action; FALSE ends the run. A file to
+    // open goes to the editor that already serves the requests, when one
+    // runs: it opens the file there (after its save query), and this run ends.
     BOOL ProcessShellCommand(CCommandLineInfo& info);
     // One execute request: [open("p")], [print("p")], [printto("p","printer","driver","port")].
     // FALSE when the text is not one of them.
@@ -114,7 +120,10 @@ public:
     UINT m_nNumPreviewPages = 0;
     CString m_pszRegistryKey;
     CString m_pszProfileName;  // the settings file
-    bool m_bUnregistered = false;  // this run removed the settings: none are written at its end
+    // This run writes no settings at its end: it removed them, or handed its
+    // file to the editor already running.
+    bool m_bNoSettingsAtExit = false;
+    bool m_bServesRequests = false;  // this run answers the execute requests
     int m_nExitCode = 0;  // ExitInstance's answer: 1 once a command-line request has failed
 
     CWnd* m_pMainWnd = nullptr;
@@ -125,6 +134,9 @@ public:
     int m_nCmdShow = 1;      // SW_SHOWNORMAL
 
 private:
+    // TRUE when another instance of the program took the file to open.
+    bool HandOverToRunningEditor(const CString& path);
+
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;
     std::unique_ptr<ProfileStore> m_pProfile;
     CString m_strRecentOriginal;  // the menu item's own text, shown while the list is empty

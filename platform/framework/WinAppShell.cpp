@@ -1,5 +1,6 @@
 // The shell side of the application object: settings file, recent-file list,
 // desktop registration, command line and execute requests.
+#include <cctype>
 #include <filesystem>
 #include <span>
 
@@ -24,6 +25,14 @@ namespace {
 ShellServices* g_shellServices = nullptr;
 
 const char* const kCouldNotPrint = "Could not start print job.";
+
+// A printer name that names a PDF file to print into.
+bool IsPdfFileName(const CString& printer) {
+    if (printer.size() < 4) return false;
+    CString ending = printer.substr(printer.size() - 4);
+    for (char& c : ending) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ending == ".pdf";
+}
 
 // The icon image of the given size as RGBA; transparent where the mask is set.
 ShellIconImage RgbaOfIcon(const IconResource* icon, int size) {
@@ -113,14 +122,19 @@ BOOL CWinApp::WriteProfileInt(const CString& section, const CString& entry, int 
 
 // Shell registration and the execute-request service.
 
+CString CWinApp::GetServiceName() const {
+    if (!m_pszExeName.empty() || m_argv.empty()) return m_pszExeName;
+    return std::filesystem::path(m_argv.front()).stem().string();
+}
+
 void CWinApp::EnableShellOpen() {
     ShellServices* services = AfxGetShellServices();
-    if (!services) return;
-    CString name = m_pszExeName;
-    if (name.empty() && !m_argv.empty()) name = std::filesystem::path(m_argv.front()).stem().string();
-    if (name.empty()) return;
+    const CString name = GetServiceName();
+    if (!services || name.empty()) return;
     // A second instance finds the name taken; it runs on without the service.
-    services->StartExecuteService(name, [this](const CString& command) { OnDDECommand(command); });
+    m_bServesRequests = services->StartExecuteService(
+        name, [](const CString& command) { return ParseDdeCommand(command).has_value(); },
+        [this](const CString& command) { OnDDECommand(command); });
 }
 
 void CWinApp::RegisterShellFileTypes(BOOL) {
@@ -159,6 +173,10 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
         if (!OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr)) OnFileNew();
         return m_pMainWnd != nullptr;
     case CCommandLineInfo::FileOpen:
+        if (HandOverToRunningEditor(info.m_strFileName)) {
+            m_bNoSettingsAtExit = true;  // the running editor keeps them
+            return FALSE;
+        }
         return OpenDocumentFile(info.m_strFileName) != nullptr ? TRUE : failed();
     case CCommandLineInfo::FilePrint:
     case CCommandLineInfo::FilePrintTo:
@@ -171,13 +189,21 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
         return TRUE;
     case CCommandLineInfo::AppUnregister:
         UnregisterShellFileTypes();
-        m_bUnregistered = true;
+        m_bNoSettingsAtExit = true;
         if (!info.m_bRunEmbedded) AfxMessageBox(ShellRegistration::kUnregisteredMessage, MB_OK);
         return FALSE;
     case CCommandLineInfo::FileNothing:
         return TRUE;
     }
     return FALSE;
+}
+
+bool CWinApp::HandOverToRunningEditor(const CString& path) {
+    ShellServices* services = AfxGetShellServices();
+    const CString full = MakeFullPath(path);
+    // A name with a quote has no request form; it opens here.
+    if (m_bServesRequests || !services || full.find('"') != CString::npos) return false;
+    return services->SendExecuteRequest(GetServiceName(), "[open(\"" + full + "\")]");
 }
 
 BOOL CWinApp::PrintActiveView(const CCommandLineInfo& info) {
@@ -209,6 +235,9 @@ BOOL CWinApp::OnDDECommand(const CString& command) {
         OpenDocumentFile(request->path);
         return TRUE;
     }
+    // The library is closed after printing: its changes are asked about
+    // first, and Cancel refuses the request. (Another file's open asks itself.)
+    if (CDocument* open = FindOpenDocument(request->path); open && !open->SaveModified()) return TRUE;
     CDocument* doc = OpenDocumentFile(request->path);
     if (!doc || !m_pMainWnd) return TRUE;  // did not open: nothing printed, nothing closed
     CCommandLineInfo info;
@@ -221,8 +250,14 @@ BOOL CWinApp::OnDDECommand(const CString& command) {
     } else {
         info.m_nShellCommand = CCommandLineInfo::FilePrint;
     }
-    PrintActiveView(info);
-    // Closed without the save query; closing the only library ends the run.
+    // The request's sender has a current folder of its own, unknown here: a
+    // PDF file is named by its full path, or is no printer at all.
+    if (info.m_nShellCommand == CCommandLineInfo::FilePrintTo && IsPdfFileName(info.m_strPrinterName) &&
+        info.m_strPrinterName[0] != '/')
+        AfxMessageBox(kCouldNotPrint, MB_ICONEXCLAMATION);
+    else
+        PrintActiveView(info);
+    // Closed without a further question; closing the only library ends the run.
     doc->OnCloseDocument();
     return TRUE;
 }

@@ -171,7 +171,6 @@ public:
     BOOL IsWindowVisible() const;
     void UpdateWindow();  // paints what is invalid now
     void SetWindowText(const CString& text);
-    CString GetWindowText() const { return m_strText; }
     void DragAcceptFiles(BOOL accept = TRUE);
     void SetForegroundWindow();
     CWnd* GetParent() const { return m_pParent; }

@@ -282,7 +282,7 @@ void IpcService::MakeRoom() {
 void IpcService::Finished(Connection* connection, const std::string* request) {
     std::string command;
     const bool accepted = request && !request->empty() && request->find('\0') == std::string::npos &&
-                          IsValidUtf8(*request);
+                          IsValidUtf8(*request) && (!m_isRequest || m_isRequest(*request));
     if (accepted) {
         command = *request;
         connection->Acknowledge();

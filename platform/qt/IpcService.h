@@ -5,8 +5,8 @@
 // One request per connection: the client sends the command text (UTF-8, at
 // most kMaxRequest bytes) and shuts down its sending side; the service answers
 // "ACK" and then runs the command from the event loop. Oversized, empty or
-// malformed requests, and connections idle past the timeout, are closed
-// without an answer. At most kMaxConnections are kept at once, so a flood
+// malformed requests (not UTF-8, or refused by the request filter), and
+// connections idle past the timeout, are closed without an answer. At most kMaxConnections are kept at once, so a flood
 // cannot use up the descriptors; when they are all taken, a new connection
 // still gets served: the oldest one that has sent nothing (else the oldest of
 // all) is closed to make room. If listening ever stops (accept failing, say),
@@ -67,6 +67,8 @@ public:
 
     // How long one connection may take to deliver its request.
     void SetTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    // Which texts are requests; without a filter every well-formed text is.
+    void SetRequestFilter(std::function<bool(const std::string&)> isRequest) { m_isRequest = std::move(isRequest); }
 
 private:
     class Server;
@@ -85,6 +87,7 @@ private:
     std::string m_serviceName;
     ExecuteHandler m_execute;
     ModalCheck m_isModalDialogOpen;
+    std::function<bool(const std::string&)> m_isRequest;
     std::unique_ptr<Server> m_server;
     std::vector<ConnectionPtr> m_connections;  // open ones, oldest first
     std::filesystem::path m_socketPath;

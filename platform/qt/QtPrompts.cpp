@@ -4,7 +4,6 @@
 #include <QRegularExpression>
 
 #include "platform/framework/CommandIds.h"
-#include "platform/framework/FileDialog.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/Resources.h"
 #include "platform/framework/WinApp.h"
@@ -93,17 +92,13 @@ FileDialogResult QtFileDialog(const FileDialogRequest& request) {
             dialog.selectNameFilter(filters[request.selectedFilter]);
     }
     if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(Q(request.defaultExtension));
-    // Without a folder of its own a dialog starts where the last one of the run was.
-    static QString lastFolder;
-    // Open dialogs (Import too) start in the folder of the library, when it has a file.
-    const CString folder = request.initialFolder.empty() && request.open ? AfxActiveDocumentFolder() : request.initialFolder;
-    if (!folder.empty()) dialog.setDirectory(Q(folder));
-    else if (!lastFolder.isEmpty()) dialog.setDirectory(lastFolder);
+    // The framework has decided where the dialog starts.
+    if (!request.initialFolder.empty()) dialog.setDirectory(Q(request.initialFolder));
     if (!request.initialName.empty() && request.initialName.find('*') == CString::npos)
         dialog.selectFile(Q(request.initialName));
     FileDialogResult result;
     const int answer = dialog.exec();
-    lastFolder = dialog.directory().absolutePath();
+    result.folder = dialog.directory().absolutePath().toStdString();
     if (answer != QDialog::Accepted) return result;
     for (const QString& path : dialog.selectedFiles()) result.paths.push_back(path.toStdString());
     result.ok = !result.paths.empty();

@@ -18,7 +18,8 @@ namespace {
 
 class QtShellServices : public ShellServices {
 public:
-    bool StartExecuteService(const CString& serviceName, std::function<void(const CString&)> execute) override {
+    bool StartExecuteService(const CString& serviceName, std::function<bool(const CString&)> isRequest,
+                             std::function<void(const CString&)> execute) override {
         m_service.reset();
         auto service = std::make_unique<IpcService>(
             serviceName,
@@ -30,11 +31,15 @@ public:
             },
             // A request that arrives while a modal dialog is open is dropped.
             [] { return QApplication::activeModalWidget() != nullptr; });
+        service->SetRequestFilter(std::move(isRequest));
         if (!service->Start()) return false;
         m_service = std::move(service);
         return true;
     }
     void StopExecuteService() override { m_service.reset(); }
+    bool SendExecuteRequest(const CString& serviceName, const CString& command) override {
+        return ipc::SendDdeCommand(command, serviceName);
+    }
     bool PrintView(CView& view, const CString& printer, const CString&, const CString&) override {
         // Driver and port name no more than the printer does here.
         return PrintViewOnPrinter(view, Q(printer));

@@ -103,6 +103,53 @@ TEST_F(EditorDocument, RealMessageBoxAndFileDialog) {
     EXPECT_EQ(editor.Window()->windowTitle().toStdString(), "dialogs.zeb - ZEBedit ");
 }
 
+// File > Open of a file that does not load: the message names the file, and
+// the changed library stays on screen as it was, in the same colours, still
+// changed, with its undo step (though the file's palette reached the
+// display before the file proved broken).
+TEST_F(EditorDocument, FailedOpenKeepsTheLibraryOnScreen) {
+    const std::string dir = editor.Folder().string();
+    struct Case {
+        const char* name;
+        Bytes bytes;  // empty: no file at all
+        std::string message;
+    };
+    const Case cases[] = {
+        {"truncated.zeb", FileBuilder().Header(FileBuilder::Palette::Distinct).Word(1).Entry(2, 2, {1, 2, 3}).bytes,
+         "Unexpected file format.\n" + dir + "/truncated.zeb"},
+        {"text.zeb", Bytes{'h', 'e', 'l', 'l', 'o'}, "Unexpected file format.\n" + dir + "/text.zeb"},
+        {"missing.zeb", {}, dir + "/missing.zeb was not found."},  // names the file already
+    };
+    editor.AddEntries(ABC());
+    QTest::mouseClick(editor.Viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::keyClick(editor.ViewWidget(), Qt::Key_Delete);  // an undoable change: BC
+    ProcessEvents();
+    const std::vector<gdi::DWORD> table(gdi::DisplayTable(), gdi::DisplayTable() + 256);
+    const QImage before = editor.Viewport()->grab().toImage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = editor.Folder() / c.name;
+        if (!c.bytes.empty()) WriteFile(path, c.bytes);
+        prompts.asked.clear();
+        prompts.AnswerFile(path.string());
+        prompts.AnswerBox(IDNO);  // the changes are not saved first
+        prompts.AnswerBox(IDOK);
+        editor.Frame().OnMenuCommand(ID_FILE_OPEN);
+        ProcessEvents();
+        ASSERT_EQ(prompts.asked.size(), 2u);
+        EXPECT_EQ(prompts.asked[0].text, "Save changes to Untitled?");
+        EXPECT_EQ(prompts.asked[1].text, c.message);
+        EXPECT_EQ(Order(editor.Doc()), "BC");
+        EXPECT_TRUE(editor.Doc().IsModified());
+        EXPECT_TRUE(editor.Doc().GetPathName().empty());
+        EXPECT_EQ(editor.Window()->windowTitle().toStdString(), "Untitled* - ZEBedit ");
+        EXPECT_TRUE(std::equal(table.begin(), table.end(), gdi::DisplayTable()));
+        EXPECT_EQ(editor.Viewport()->grab().toImage(), before);
+    }
+    editor.Frame().OnMenuCommand(ID_EDIT_UNDO);
+    EXPECT_EQ(Order(editor.Doc()), "ABC");
+}
+
 // A press gives the view the focus, so Delete right after it removes the
 // entry; a held key removes exactly one, and the change is asked about.
 TEST_F(EditorDocument, DeleteWithRealKeysThenTheSaveQuery) {

@@ -35,7 +35,7 @@ const std::vector<PopupRows>& ExpectedMenu() {
           {nullptr, 0, false},
           {"Recent File", ID_FILE_MRU_FILE1, true},
           {nullptr, 0, false},
-          {"E&xit", ID_APP_EXIT, false}}},
+          {"E&xit\tCtrl+Q", ID_APP_EXIT, false}}},
         {"&Edit",
          {{"&Undo\tCtrl+Z", ID_EDIT_UNDO, false},
           {"&Redo\tCtrl+Y", ID_EDIT_REDO, false},
@@ -90,7 +90,7 @@ TEST(EditorResources, AcceleratorsInStoredOrder) {
         {VK_BACK, FALT, ID_EDIT_UNDO, "Alt+Backspace"}, {VK_F6, 0, ID_NEXT_PANE, "F6"},
         {VK_F6, FSHIFT, ID_PREV_PANE, "Shift+F6"},     {'X', FCONTROL, ID_EDIT_CUT, "Ctrl+X"},
         {'Y', FCONTROL, ID_EDIT_REDO, "Ctrl+Y"},       {'Z', FCONTROL, ID_EDIT_UNDO, "Ctrl+Z"},
-        {'Z', FCONTROL | FSHIFT, ID_EDIT_REDO, "Ctrl+Shift+Z"},
+        {'Z', FCONTROL | FSHIFT, ID_EDIT_REDO, "Ctrl+Shift+Z"}, {'Q', FCONTROL, ID_APP_EXIT, "Ctrl+Q"},
     };
     const AcceleratorTable& table = ZebResources().accelerators.at(IDR_MAINFRAME);
     ASSERT_EQ(table.size(), std::size(expected));
@@ -343,6 +343,36 @@ TEST_F(EditorFrame, CaptionOfANewAndOfAnOpenedLibrary) {
     ProcessEvents();
     EXPECT_EQ(editor.Window()->windowTitle().toStdString(), "caption.zeb - ZEBedit ");
     EXPECT_EQ(editor.Doc().m_bitmaps.GetSize(), 3);
+}
+
+// The caption marks unsaved changes after the name, and drops the mark
+// after a save and after an undo back to the saved state; keys and mouse
+// make the changes, as the user would.
+TEST_F(EditorFrame, CaptionMarksUnsavedChanges) {
+    const CString path = (editor.Folder() / "abc.zeb").string();
+    editor.AddEntries(ABC());
+    EXPECT_EQ(editor.Window()->windowTitle().toStdString(), "Untitled - ZEBedit ");
+    editor.Doc().SetModifiedFlag(TRUE);
+    EXPECT_EQ(editor.Window()->windowTitle().toStdString(), "Untitled* - ZEBedit ");
+    prompts.AnswerFile(path);
+    editor.Frame().OnMenuCommand(ID_FILE_SAVE_AS);
+    EXPECT_EQ(editor.Window()->windowTitle().toStdString(), "abc.zeb - ZEBedit ");
+
+    auto title = [&] {
+        QCoreApplication::sendPostedEvents();  // accelerators run from the event loop
+        return editor.Window()->windowTitle().toStdString();
+    };
+    QTest::mouseClick(editor.Viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::keyClick(editor.ViewWidget(), Qt::Key_Delete);
+    EXPECT_EQ(title(), "abc.zeb* - ZEBedit ");
+    QTest::keyClick(editor.ViewWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(title(), "abc.zeb - ZEBedit ");
+    QTest::keyClick(editor.ViewWidget(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(title(), "abc.zeb* - ZEBedit ");
+    QTest::keyClick(editor.ViewWidget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(title(), "abc.zeb - ZEBedit ");
+    EXPECT_EQ(Order(editor.Doc()), "BC");
+    EXPECT_TRUE(prompts.asked.empty());
 }
 
 // Panes 1 to 3 show their text while the lock is on, blank while it is off,

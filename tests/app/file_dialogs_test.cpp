@@ -21,7 +21,8 @@ namespace {
 class LifecycleDialogs : public EditorTest {
 protected:
     struct Seen {
-        QString folder, name;
+        QString folder, name, title;
+        QStringList filters;
     };
     // Runs the command with the real Qt dialog, which is cancelled after a
     // look; before that, then() may move the dialog elsewhere.
@@ -34,6 +35,8 @@ protected:
             seen.folder = dialog->directory().absolutePath();
             const QStringList chosen = dialog->selectedFiles();
             seen.name = chosen.isEmpty() ? QString() : chosen.front();
+            seen.title = dialog->windowTitle();
+            seen.filters = dialog->nameFilters();
             if (then) then(dialog);
             dialog->reject();
         });
@@ -64,6 +67,23 @@ TEST_F(LifecycleDialogs, StartOnTheLibraryOrWhereTheLastOneWas) {
     theApp.OnFileNew();
     const Seen untitled = Dialog(ID_FILE_OPEN);
     EXPECT_EQ(untitled.folder.toStdString(), editor.Folder().string());
+}
+
+// Import has a dialog of its own kind: titled "Import", images first, and
+// once used it starts where the last import was, wherever the library is.
+TEST_F(LifecycleDialogs, ImportStartsWhereTheLastImportWas) {
+    const fs::path pictures = editor.Folder() / "pictures", libs = editor.Folder() / "libs";
+    fs::create_directories(pictures);
+    fs::create_directories(libs);
+    zebtest::WriteFile(libs / "b.zeb", zebtest::LibraryBytes({{4, 4, 1}}));
+    const Seen first = Dialog(ID_FILE_IMPORT_BITMAP,
+                              [&](QFileDialog* d) { d->setDirectory(QString::fromStdString(pictures.string())); });
+    EXPECT_EQ(first.title.toStdString(), "Import");
+    EXPECT_EQ(first.filters,
+              (QStringList{"Images (*.bmp *.png)", "Bitmap Files (*.bmp)", "All files (*)"}));
+    ASSERT_NE(theApp.OpenDocumentFile((libs / "b.zeb").string()), nullptr);
+    EXPECT_EQ(Dialog(ID_FILE_IMPORT_BITMAP).folder.toStdString(), pictures.string());
+    EXPECT_EQ(Dialog(ID_FILE_OPEN).folder.toStdString(), libs.string());
 }
 
 }  // namespace

@@ -193,9 +193,9 @@ TEST_F(StartupApp, OpenRequestShowsTheWindowAndOpensThePath) {
     EXPECT_TRUE(editor.Frame().IsWindowVisible());
     EXPECT_TRUE(editor.Window()->isVisible());
 
-    // Ignored: other text, and any request while a modal dialog is open.
+    // Ignored: other text (not even answered), and any request while a modal dialog is open.
     const std::string other = Library("other.zeb");
-    ASSERT_TRUE(SendFromOutside("[open(\"" + other + "\") ]"));
+    ASSERT_FALSE(SendFromOutside("[open(\"" + other + "\") ]"));
     EXPECT_EQ(editor.Doc().GetPathName(), lib);
     QDialog dialog;
     dialog.setModal(true);
@@ -206,6 +206,30 @@ TEST_F(StartupApp, OpenRequestShowsTheWindowAndOpensThePath) {
     dialog.hide();
     EXPECT_EQ(editor.Doc().GetPathName(), lib);
     EXPECT_TRUE(prompts.asked.empty());
+}
+
+// A print request closes the library it names once printed; when that is
+// the open library with unsaved changes, the save query comes first, and
+// Cancel refuses the request: nothing printed, nothing closed.
+TEST_F(StartupApp, PrintRequestForTheChangedLibraryAsksFirst) {
+    const std::string lib = Library("changed.zeb");
+    ASSERT_NE(theApp.OpenDocumentFile(lib), nullptr);
+    editor.AddEntries({{8, 8}});
+    editor.Doc().SetModifiedFlag(TRUE);
+    for (const std::string& request :
+         {"[print(\"" + lib + "\")]", "[printto(\"" + lib + "\",\"" + lib + ".pdf\",\"d\",\"p\")]"}) {
+        SCOPED_TRACE(request);
+        prompts.asked.clear();
+        prompts.AnswerBox(IDCANCEL);
+        ASSERT_TRUE(SendFromOutside(request));
+        ASSERT_EQ(prompts.asked.size(), 1u);
+        EXPECT_EQ(prompts.asked[0].text, "Save changes to changed.zeb?");
+        ASSERT_NE(theApp.m_pMainWnd, nullptr);
+        EXPECT_EQ(editor.Doc().GetPathName(), lib);
+        EXPECT_EQ(editor.Doc().m_bitmaps.GetSize(), 3);
+        EXPECT_TRUE(editor.Doc().IsModified());
+        EXPECT_FALSE(fs::exists(lib + ".pdf"));
+    }
 }
 
 TEST_F(StartupApp, PrintedPictureIsTheWholeStripFromItsLeftEnd) {

@@ -332,7 +332,9 @@ TEST_F(BmpImport, CommandAsksForBitmapFilesAndImportsThemInOrder) {
     ASSERT_EQ(m_requests.size(), 1u);
     const FileDialogRequest& r = m_requests[0];
     EXPECT_TRUE(r.open);
-    EXPECT_EQ(r.filters, (std::vector<std::pair<CString, CString>>{{"Bitmap Files (*.bmp)", "*.bmp"},
+    EXPECT_EQ(r.title, "Import");
+    EXPECT_EQ(r.filters, (std::vector<std::pair<CString, CString>>{{"Images (*.bmp *.png)", "*.bmp;*.png"},
+                                                                    {"Bitmap Files (*.bmp)", "*.bmp"},
                                                                     {"All files (*.*)", "*.*"}}));
     EXPECT_EQ(r.selectedFilter, 0);
     EXPECT_EQ(r.initialName, "*.bmp");

@@ -67,7 +67,7 @@ TEST(DesktopCitizen, InstalledFilesValidateAndIconsComeInEverySize) {
     }
 }
 
-TEST(DesktopCitizen, HelpAndVersionNeedNoDisplay) {
+TEST(DesktopCitizen, HelpVersionAndUnknownFlagsNeedNoDisplay) {
     if (!fs::exists(kProgram)) GTEST_SKIP() << "zebkit is not built";
     PrivateHome home;
     const std::string bare = home.Env() + "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Quote(kProgram.string());
@@ -79,7 +79,13 @@ TEST(DesktopCitizen, HelpAndVersionNeedNoDisplay) {
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("usage: zebkit [FILE.zeb]\n")) << help.out;
     EXPECT_NE(help.out.find("--version"), std::string::npos);
+    EXPECT_NE(help.out.find("that editor opens it"), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
+    // A mistyped flag is said, not taken for an empty library.
+    ProgramRun unknown = RunCommand(bare + " -x", home.root);
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, "Unknown option -x.\n");
     EXPECT_FALSE(fs::exists(home.root / ".config")) << "settings were written";
     EXPECT_FALSE(fs::exists(home.Data())) << "the registration was written";
 }

@@ -113,6 +113,27 @@ TEST_F(Lifecycle, ExitFromTheMenuEndsTheRunAndWritesTheSettings) {
         }
 }
 
+// Ctrl+Q typed into the window through the X server ends the run as File >
+// Exit does. Other tests' windows may take the focus meanwhile, so the
+// window gets it again before each try.
+TEST_F(Lifecycle, CtrlQQuits) {
+    const char* display = XDisplay();
+    if (!display) GTEST_SKIP() << "no X server (ZEB_X_DISPLAY)";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+    const fs::path lib = Library("quit.zeb");
+    Child child(Env("xcb") + "DISPLAY=" + display + " " + Quote(ZebkitPath()) + " " + Quote(lib.string()));
+    ASSERT_TRUE(WaitUntilUp(child));
+    const std::string keys = "DISPLAY=" + std::string(display) +
+                             " xdotool search --sync --name '^quit\\.zeb - ZEBedit $' windowfocus --sync key ctrl+q"
+                             " >/dev/null 2>&1";
+    for (int attempt = 0; attempt < 10 && child.Running(); ++attempt) {
+        std::system(keys.c_str());
+        child.Wait(std::chrono::seconds(2));
+    }
+    ASSERT_EQ(child.Wait(), 0);
+    EXPECT_NE(Settings().find("File1=" + lib.string()), std::string::npos) << Settings();
+}
+
 // Logout, a closed terminal and Ctrl+C end the run through the
 // application's exit: the recent-file list is written.
 TEST_F(Lifecycle, SessionSignalsEndTheRunInOrder) {

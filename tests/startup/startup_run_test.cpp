@@ -276,8 +276,8 @@ TEST_F(StartupService, PrintToRequestPrintsAndEndsTheRun) {
     ASSERT_TRUE(Send("[printto(\"" + missing + "\",\"" + pdf.string() + "\",\"d\",\"p\")]"));
     EXPECT_FALSE(editor.waitForFinished(700));
     EXPECT_FALSE(fs::exists(pdf));
-    // Text that is no request is ignored.
-    ASSERT_TRUE(Send("[open(" + lib.string() + ")]"));
+    // Text that is no request is ignored, and not even answered.
+    ASSERT_FALSE(Send("[open(" + lib.string() + ")]"));
 
     ASSERT_TRUE(Send("[printto(\"" + lib.string() + "\",\"" + pdf.string() + "\",\"d\",\"p\")]"));
     ASSERT_TRUE(editor.waitForFinished(20000));
@@ -294,6 +294,50 @@ TEST_F(StartupService, PrintToRequestPrintsAndEndsTheRun) {
     EXPECT_EQ(ColourRuns(*page, top + 5), "wrwgwbw");
     // The printed library went on the recent-file list before the run ended.
     EXPECT_NE(Settings().find("File1=" + lib.string()), std::string::npos) << Settings();
+}
+
+// Opening a file from the desktop while an editor runs: the new run hands the
+// file to that editor and ends at once, and the editor opens it (a broken
+// file there, so that its message shows who tried).
+TEST_F(StartupService, ASecondStartHandsItsFileToTheRunningEditor) {
+    const fs::path first = Library("first.zeb"), second = Library("second.zeb"), broken = home.root / "broken.zeb";
+    WriteFile(broken, Bytes{'Z', 'E', 'B', 1, 2});
+    ASSERT_TRUE(StartEditor(first));
+
+    ProgramRun handed = Zebkit(Quote(broken.string()));
+    EXPECT_EQ(handed.status, 0) << handed.err;  // a run of its own would have failed the open
+    EXPECT_EQ(handed.out + handed.err, "");
+    std::vector<std::string> prompts;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (prompts.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        prompts = Prompts();
+    }
+    EXPECT_EQ(prompts, (std::vector<std::string>{"Unexpected file format.", broken.string()}));
+    EXPECT_EQ(editor.state(), QProcess::Running);
+
+    // Relative to the folder the second run started in.
+    handed = RunCommand("cd " + Quote(home.root.string()) + " && " + home.Env() + "timeout 60 " +
+                            Quote(ZebkitPath()) + " second.zeb",
+                        home.root);
+    EXPECT_EQ(handed.status, 0) << handed.err;
+    ASSERT_TRUE(Send("[print(\"" + second.string() + "\")]"));
+    ASSERT_TRUE(editor.waitForFinished(20000));
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"Could not start print job."});
+    EXPECT_NE(Settings().find("File1=" + second.string() + "\nFile2=" + first.string() + "\n"), std::string::npos)
+        << Settings();
+}
+
+// A request comes from a program whose current folder is not the editor's:
+// a PDF file is taken only by its full path.
+TEST_F(StartupService, PrintToRequestTakesAPdfOnlyByItsFullPath) {
+    const fs::path lib = Library("lib.zeb");
+    ASSERT_TRUE(StartEditor(lib));
+    ASSERT_TRUE(Send("[printto(\"" + lib.string() + "\",\"relative.pdf\",\"d\",\"p\")]"));
+    ASSERT_TRUE(editor.waitForFinished(20000));
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"Could not start print job."});
+    EXPECT_FALSE(fs::exists(home.root / "relative.pdf"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "relative.pdf"));
 }
 
 TEST_F(StartupService, PrintRequestWithoutPrinterTellsAndEndsTheRun) {

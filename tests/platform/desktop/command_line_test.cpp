@@ -40,7 +40,6 @@ TEST(CommandLine, Forms) {
         {{"/unregserver"}, Cmd::AppUnregister, "", "", "", ""},
         {{"/Embedding"}, Cmd::FileNew, "", "", "", ""},
         {{"-Automation", "a.zeb"}, Cmd::FileOpen, "a.zeb", "", "", ""},
-        {{"-unknown", "a.zeb"}, Cmd::FileOpen, "a.zeb", "", "", ""},
         {{"/pfile"}, Cmd::FileOpen, "/pfile", "", "", ""},
         {{"/p/a.zeb"}, Cmd::FileOpen, "/p/a.zeb", "", "", ""},
         {{"/dde/x"}, Cmd::FileOpen, "/dde/x", "", "", ""},
@@ -66,11 +65,16 @@ TEST(CommandLine, EmbeddingAndAutomationOnlySetFlags) {
     EXPECT_EQ(info.m_nShellCommand, Cmd::AppUnregister);
 }
 
-TEST(CommandLine, MissingPrintArgumentsFail) {
+TEST(CommandLine, MissingPrintArgumentsAndUnknownFlagsFail) {
     EXPECT_EQ(Parse({"/p"}, FALSE).m_strError, "The /p option needs the name of the file to print.");
     for (std::vector<CString> args : {std::vector<CString>{"/pt"}, {"/pt", "a.zeb"}, {"/pt", "a.zeb", "P", "d"}})
         EXPECT_EQ(Parse(args, FALSE).m_strError,
                   "The /pt option needs a file name, a printer name, a driver name and a port name.");
+    // An unknown flag is refused, whatever else is there; "/x" would be a path.
+    for (std::vector<CString> args : {std::vector<CString>{"-x"}, {"-unknown", "a.zeb"}, {"a.zeb", "-x", "-y"}}) {
+        const CCommandLineInfo info = Parse(args, FALSE);
+        EXPECT_EQ(info.m_strError, "Unknown option " + (args[0][0] == '-' ? args[0] : args[1]) + ".");
+    }
     const char* argv[] = {"zebkit", "/p", nullptr};
     CCommandLineInfo info;
     EXPECT_FALSE(ParseCommandLine(2, argv, info));

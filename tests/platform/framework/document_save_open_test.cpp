@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,6 +152,38 @@ TEST_F(DocumentTest, ReadOnlyTargetIsRefused) {
     EXPECT_EQ(zebtest::ReadFile(path), Text("keep"));
 }
 
+// A folder that takes no new file (no temporary beside the target) around a
+// file that may be written: the file is rewritten in place, and a save that
+// fails half-way puts the old contents back.
+TEST_F(DocumentTest, FolderWithoutRoomForATemporaryGetsTheFileRewrittenInPlace) {
+    const std::string path = dir.File("shared.zeb");
+    zebtest::WriteFile(path, Text("the old and longer contents"));
+    ::chmod(path.c_str(), 0666);
+    ::chmod(dir.path().c_str(), 0555);
+    struct stat before {};
+    ::stat(path.c_str(), &before);
+    int result = zebtest::RunUnprivileged([&] {
+        doc.text = "half of this is written";
+        doc.fail = TextDoc::Fail::fileError;
+        const bool failedSaveKeepsOld =
+            !doc.OnSaveDocument(path) && zebtest::ReadFile(path) == Text("the old and longer contents");
+        doc.fail = TextDoc::Fail::none;
+        doc.text = "new";
+        doc.SetModifiedFlag(TRUE);
+        const bool saved = doc.OnSaveDocument(path) && !doc.IsModified();
+        return failedSaveKeepsOld && saved && zebtest::ReadFile(path) == Text("new") && shown.size() == 1;
+    });
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    if (result < 0) GTEST_SKIP() << "no unprivileged user";
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(zebtest::ReadFile(path), Text("new"));
+    struct stat after {};
+    ::stat(path.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"shared.zeb"});
+}
+
 TEST_F(DocumentTest, SaveIntoMissingFolderReportsPath) {
     const std::string path = dir.File("nowhere/x.zeb");
     EXPECT_FALSE(doc.OnSaveDocument(path));
@@ -222,6 +257,74 @@ TEST_F(DocumentTest, LoadFailuresEmptyTheDocument) {
         if (auto at = expected.find("%1"); at != std::string::npos) expected.replace(at, 2, path);
         EXPECT_EQ(shown[0].text, expected);
     }
+}
+
+// Another program changes the file between our load and our save: the save
+// asks first, and No keeps their change. A save of our own, or a file that
+// nobody touched, asks nothing.
+TEST_F(DocumentTest, SaveOverAFileChangedByAnotherProgramAsksFirst) {
+    const std::string path = dir.File("shared.zeb");
+    const std::string question = path + " was changed by another program. Overwrite it?";
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"longer", [&] { zebtest::WriteFile(path, Text("theirs, longer")); }},
+        {"same size, later time",
+         [&] {
+             zebtest::WriteFile(path, Text("THEIRS"));
+             const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 60, 0}};
+             ::utimensat(AT_FDCWD, path.c_str(), later, 0);
+         }},
+        {"replaced by a rename",
+         [&] {
+             const timespec same[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+             struct stat st {};
+             ::stat(path.c_str(), &st);
+             zebtest::WriteFile(path + ".new", Text("THEIRS"));
+             const timespec stamp[2] = {same[0], st.st_mtim};
+             ::utimensat(AT_FDCWD, (path + ".new").c_str(), stamp, 0);
+             std::filesystem::rename(path + ".new", path);
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        zebtest::WriteFile(path, Text("theirs"));
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        doc.text = "mine";
+        doc.SetModifiedFlag(TRUE);
+        change.make();
+        const auto theirs = zebtest::ReadFile(path);
+        shown.clear();
+        answer = IDNO;
+        EXPECT_FALSE(doc.OnSaveDocument(path));
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, question);
+        EXPECT_EQ(shown[0].type, MB_YESNO | MB_ICONEXCLAMATION);
+        EXPECT_EQ(zebtest::ReadFile(path), theirs);
+        EXPECT_TRUE(doc.IsModified());
+
+        shown.clear();
+        answer = IDYES;
+        EXPECT_TRUE(doc.OnSaveDocument(path));
+        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_EQ(zebtest::ReadFile(path), Text("mine"));
+        // Our own save is no other program's change.
+        shown.clear();
+        doc.text = "mine again";
+        EXPECT_TRUE(doc.OnSaveDocument(path));
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(zebtest::ReadFile(path), Text("mine again"));
+    }
+    // Saved elsewhere, the old file is not this document's any more.
+    zebtest::WriteFile(path, Text("theirs"));
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_TRUE(doc.OnSaveDocument(dir.File("other.zeb")));
+    zebtest::WriteFile(path, Text("changed by them"));
+    shown.clear();
+    EXPECT_TRUE(doc.OnSaveDocument(dir.File("other.zeb")));
+    EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(DocumentTest, SaveQuery) {
