@@ -1,4 +1,4 @@
-# ZEBedit: `make run` builds and starts the editor, `make test` builds and runs every test.
+# ZEBedit: `make run [FILE=x.zeb]` builds and starts the editor, `make test` builds and runs every test.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -23,10 +23,11 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	@$(call cmake_build)
 
-# Only the editor and the zebtool its desktop registration points at.
+# Only the editor and the zebtool its desktop registration points at;
+# `make run FILE=library.zeb` opens that library.
 run: deps $(BUILD)/CMakeCache.txt
 	@$(call cmake_build,--target zebkit zebtool)
-	@scripts/run-editor $(BUILD)
+	@scripts/run-editor $(BUILD) $(if $(FILE),"$(FILE)")
 
 test: build
 	scripts/run-tests $(BUILD)
