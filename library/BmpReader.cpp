@@ -1,8 +1,12 @@
 #include "library/BmpReader.h"
 
+#include "platform/graphics/OverWhite.h"
+
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 // Windows bitmap file, all numbers little-endian:
 //
@@ -22,6 +26,7 @@
 // | 46         | 4    | colours used (0: 1 << bits per pixel)                     |
 // | 50         | 4    | important colours (not used)                              |
 // | 54         | 12   | red, green, blue masks, in headers of 52 bytes and more   |
+// | 66         | 4    | alpha mask, in headers of 56 bytes and more               |
 // | 14 + size  |      | 3 masks of 4 bytes, for bit fields after a 40-byte header |
 // | then       |      | colour table: 4 bytes per entry (blue, green, red, 0),    |
 // |            |      | 3 bytes in core files                                     |
@@ -29,6 +34,10 @@
 //
 // The 64-byte header is the OS/2 one: its first 40 bytes read as above, and
 // its compression codes 3 and 4 mean other things, so they are refused.
+//
+// A 16- or 32-bit file whose header declares an alpha mask is laid over
+// white, as every image with alpha is; one whose alpha is zero in every
+// pixel is opaque (its writer declared a channel it never filled).
 
 namespace bmp {
 namespace {
@@ -41,8 +50,16 @@ constexpr std::int64_t kMaxSide = 65535;
 // file. Small images are always allowed.
 constexpr std::int64_t kRlePixelsPerByte = 512;
 constexpr std::int64_t kRleFreePixels = 65536;
+constexpr const char* kShortHeader = "the file ends inside its header";
 
-[[noreturn]] void Fail(const char* why) { throw BmpFormatError(why); }
+// Every refusal says why, in words a user can act on.
+[[noreturn]] void Fail(const std::string& why) { throw BmpFormatError(why); }
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
 
 class Bytes {
 public:
@@ -52,15 +69,15 @@ public:
         return offset <= m_data.size() && count <= m_data.size() - offset;
     }
     std::uint8_t U8(std::uint64_t at) const {
-        if (!Holds(at, 1)) Fail("file too short");
+        if (!Holds(at, 1)) Fail(kShortHeader);
         return m_data[at];
     }
     std::uint16_t U16(std::uint64_t at) const {
-        if (!Holds(at, 2)) Fail("file too short");
+        if (!Holds(at, 2)) Fail(kShortHeader);
         return std::uint16_t(m_data[at] | (m_data[at + 1] << 8));
     }
     std::uint32_t U32(std::uint64_t at) const {
-        if (!Holds(at, 4)) Fail("file too short");
+        if (!Holds(at, 4)) Fail(kShortHeader);
         return std::uint32_t(m_data[at]) | (std::uint32_t(m_data[at + 1]) << 8) |
                (std::uint32_t(m_data[at + 2]) << 16) | (std::uint32_t(m_data[at + 3]) << 24);
     }
@@ -79,6 +96,7 @@ struct Header {
     unsigned bitCount = 0;
     std::uint32_t compression = kRgb;
     std::uint32_t masks[3] = {};  // red, green, blue
+    std::uint32_t alphaMask = 0;  // 0: opaque
     std::uint64_t tableOffset = 0;
     std::uint64_t colourCount = 0;
     unsigned colourSize = 4;
@@ -94,7 +112,7 @@ struct Channel {
         if (mask == 0) return;
         shift = std::countr_zero(mask);
         std::uint32_t value = mask >> shift;
-        if ((value & (value + 1)) != 0) Fail("bit-field mask is not contiguous");
+        if ((value & (value + 1)) != 0) Fail("the bit-field mask " + Hex(mask) + " is not contiguous");
         bits = std::popcount(value);
     }
     std::uint32_t Get(std::uint32_t pixel) const {
@@ -108,15 +126,15 @@ struct Channel {
 
 Header ReadHeader(const Bytes& in) {
     Header h;
-    if (in.size() < 18) Fail("file too short");
-    if (in.U8(0) != 'B' || in.U8(1) != 'M') Fail("not a bitmap file");
+    if (in.size() >= 2 && (in.U8(0) != 'B' || in.U8(1) != 'M')) Fail("the file does not begin with \"BM\"");
+    if (in.size() < 18) Fail(kShortHeader);
     h.pixelOffset = in.U32(10);
     h.size = in.U32(14);
     switch (h.size) {
     case 12: case 40: case 52: case 56: case 64: case 108: case 124: break;
-    default: Fail("unknown header size");
+    default: Fail("a header of " + std::to_string(h.size) + " bytes is not known");
     }
-    if (!in.Holds(14, h.size)) Fail("file too short for its header");
+    if (!in.Holds(14, h.size)) Fail(kShortHeader);
 
     std::uint64_t headerEnd = 14 + std::uint64_t(h.size);
     std::uint32_t clrUsed = 0;
@@ -126,11 +144,11 @@ Header ReadHeader(const Bytes& in) {
         h.bitCount = in.U16(24);
         h.colourSize = 3;
         if (h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8 && h.bitCount != 24)
-            Fail("unsupported bit count");
+            Fail(std::to_string(h.bitCount) + " bits per pixel are not supported");
     } else {
         h.width = in.I32(18);
         std::int32_t height = in.I32(22);
-        if (height == INT32_MIN) Fail("bad height");
+        if (height == INT32_MIN) Fail("the height -2147483648 is out of range");
         h.topDown = height < 0;
         h.height = height < 0 ? -std::int64_t(height) : height;
         h.bitCount = in.U16(28);
@@ -138,23 +156,29 @@ Header ReadHeader(const Bytes& in) {
         clrUsed = in.U32(46);
         switch (h.bitCount) {
         case 1: case 4: case 8: case 16: case 24: case 32: break;
-        default: Fail("unsupported bit count");
+        default: Fail(std::to_string(h.bitCount) + " bits per pixel are not supported");
         }
     }
-    if (h.width < 1 || h.width > kMaxSide || h.height < 1 || h.height > kMaxSide) Fail("bad size");
+    if (h.width < 1 || h.width > kMaxSide || h.height < 1 || h.height > kMaxSide)
+        Fail("the size " + std::to_string(h.width) + " x " + std::to_string(h.height) +
+             " is out of range (1 to 65535 pixels a side)");
 
     switch (h.compression) {
     case kRgb: break;
     case kRle8:
-        if (h.bitCount != 8 || h.topDown) Fail("bad RLE8 bitmap");
+        if (h.bitCount != 8) Fail("RLE8 compression of " + std::to_string(h.bitCount) + "-bit pixels is not supported");
+        if (h.topDown) Fail("compressed rows stored top-down are not supported");
         break;
     case kRle4:
-        if (h.bitCount != 4 || h.topDown) Fail("bad RLE4 bitmap");
+        if (h.bitCount != 4) Fail("RLE4 compression of " + std::to_string(h.bitCount) + "-bit pixels is not supported");
+        if (h.topDown) Fail("compressed rows stored top-down are not supported");
         break;
     case kBitFields:
-        if ((h.bitCount != 16 && h.bitCount != 32) || h.size == 64) Fail("bad bit-field bitmap");
+        if (h.size == 64) Fail("compression 3 is not supported in a 64-byte header");
+        if (h.bitCount != 16 && h.bitCount != 32)
+            Fail("bit fields on " + std::to_string(h.bitCount) + "-bit pixels are not supported");
         break;
-    default: Fail("unsupported compression");
+    default: Fail("compression " + std::to_string(h.compression) + " is not supported");
     }
 
     // Default layouts of true colour: 5-5-5 for 16 bits, 8-8-8 otherwise.
@@ -169,6 +193,7 @@ Header ReadHeader(const Bytes& in) {
         for (int i = 0; i < 3; ++i) h.masks[i] = in.U32(at + 4 * std::uint64_t(i));
         if (h.size < 52) headerEnd += 12;
     }
+    if (h.size >= 56 && (h.bitCount == 16 || h.bitCount == 32)) h.alphaMask = in.U32(66);
 
     h.tableOffset = headerEnd;
     if (h.bitCount <= 8) {
@@ -179,8 +204,9 @@ Header ReadHeader(const Bytes& in) {
     } else {
         h.colourCount = clrUsed;  // an optional table of the colours used
     }
-    if (!in.Holds(h.tableOffset, h.colourCount * h.colourSize)) Fail("file too short for its colours");
-    if (h.pixelOffset < headerEnd || h.pixelOffset > in.size()) Fail("bad pixel offset");
+    if (!in.Holds(h.tableOffset, h.colourCount * h.colourSize)) Fail("the file ends inside the colour table");
+    if (h.pixelOffset < headerEnd || h.pixelOffset > in.size())
+        Fail("the pixel data offset " + std::to_string(h.pixelOffset) + " lies outside the file");
     return h;
 }
 
@@ -198,15 +224,38 @@ std::vector<Rgb> ReadColours(const Bytes& in, const Header& h) {
     return colours;
 }
 
-void CheckIndices(const DecodedBitmap& out) {
-    std::size_t count = out.colours.size();
-    if (count >= 256) return;
+// The largest index in count rows of width bytes, stride apart.
+std::uint8_t MostIndex(const std::uint8_t* rows, std::size_t stride, std::size_t width, std::size_t count) {
     std::uint8_t most = 0;
-    for (int y = 0; y < out.height; ++y) {
-        const std::uint8_t* row = out.Row(y);
-        most = std::max(most, *std::max_element(row, row + out.width));
+    for (std::size_t y = 0; y < count; ++y) {
+        const std::uint8_t* row = rows + y * stride;
+        most = std::max(most, *std::max_element(row, row + width));
     }
-    if (most >= count) Fail("pixel index beyond the colour table");
+    return most;
+}
+
+void CheckIndices(const DecodedBitmap& out) {
+    const std::size_t count = out.colours.size();
+    if (count >= 256) return;
+    const std::uint8_t most = MostIndex(out.rows.data(), out.stride, std::size_t(out.width), std::size_t(out.height));
+    if (most >= count)
+        Fail("the pixel index " + std::to_string(most) + " lies beyond the colour table of " + std::to_string(count) +
+             (count == 1 ? " colour" : " colours"));
+}
+
+// Whether any pixel of a 16- or 32-bit file has a nonzero alpha.
+template <class FileRow>
+bool AnyAlpha(const Header& h, FileRow fileRow) {
+    const std::size_t w = std::size_t(h.width), bytes = h.bitCount / 8;
+    for (std::size_t y = 0; y < std::size_t(h.height); ++y) {
+        const std::uint8_t* src = fileRow(y);
+        for (std::size_t x = 0; x < w; ++x, src += bytes) {
+            std::uint32_t p = std::uint32_t(src[0]) | (std::uint32_t(src[1]) << 8);
+            if (bytes == 4) p |= (std::uint32_t(src[2]) << 16) | (std::uint32_t(src[3]) << 24);
+            if (p & h.alphaMask) return true;
+        }
+    }
+    return false;
 }
 
 // Uncompressed rows, any depth.
@@ -214,7 +263,7 @@ void DecodeRows(const Bytes& in, const Header& h, DecodedBitmap& out, TrueColour
     const std::uint64_t rowBytes = (std::uint64_t(h.width) * h.bitCount + 7) / 8;
     const std::uint64_t fileStride = (std::uint64_t(h.width) * h.bitCount + 31) / 32 * 4;
     // The last row's filler may be missing; its pixels may not.
-    if (!in.Holds(h.pixelOffset, fileStride * (h.height - 1) + rowBytes)) Fail("file too short for its pixels");
+    if (!in.Holds(h.pixelOffset, fileStride * (h.height - 1) + rowBytes)) Fail(kEndsInsidePixels);
 
     const std::size_t w = std::size_t(h.width);
     auto fileRow = [&](std::size_t y) {
@@ -249,7 +298,9 @@ void DecodeRows(const Bytes& in, const Header& h, DecodedBitmap& out, TrueColour
     }
 
     out.trueColour = true;
-    const bool plain32 = h.bitCount == 32 && h.masks[0] == 0xFF0000 && h.masks[1] == 0xFF00 && h.masks[2] == 0xFF;
+    const bool withAlpha = h.alphaMask != 0 && AnyAlpha(h, fileRow);
+    const bool plain32 = h.bitCount == 32 && h.masks[0] == 0xFF0000 && h.masks[1] == 0xFF00 && h.masks[2] == 0xFF &&
+                         !withAlpha;
     if (trueColour == TrueColourRows::FromFile && (h.bitCount == 24 || plain32)) {
         // The last row may lack its filler; a reader of these rows reads pixels only.
         out.pixelBytes = h.bitCount / 8;
@@ -259,7 +310,7 @@ void DecodeRows(const Bytes& in, const Header& h, DecodedBitmap& out, TrueColour
         return;
     }
     out.rgb.assign(w * std::size_t(h.height), 0);
-    const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
+    const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(withAlpha ? h.alphaMask : 0);
     for (std::size_t y = 0; y < std::size_t(h.height); ++y) {
         const std::uint8_t* src = fileRow(y);
         std::uint32_t* dst = out.rgb.data() + y * w;
@@ -280,7 +331,14 @@ void DecodeRows(const Bytes& in, const Header& h, DecodedBitmap& out, TrueColour
                         (std::uint32_t(src[3]) << 24);
                     src += 4;
                 }
-                dst[x] = (red.Get(p) << 16) | (green.Get(p) << 8) | blue.Get(p);
+                std::uint32_t r = red.Get(p), g = green.Get(p), b = blue.Get(p);
+                if (withAlpha) {
+                    const unsigned a = alpha.Get(p);
+                    r = OverWhite(r, a);
+                    g = OverWhite(g, a);
+                    b = OverWhite(b, a);
+                }
+                dst[x] = (r << 16) | (g << 8) | b;
             }
         }
     }
@@ -299,25 +357,21 @@ void DecodeRows(const Bytes& in, const Header& h, DecodedBitmap& out, TrueColour
 void DecodeRle(const Bytes& in, const Header& h, DecodedBitmap& out) {
     const std::int64_t dataBytes = std::int64_t(in.size() - h.pixelOffset);
     if (h.width * h.height > std::max(kRleFreePixels, dataBytes * kRlePixelsPerByte))
-        Fail("compressed bitmap too large for its data");
+        Fail("the compressed image is larger than its data can describe");
 
     const std::int64_t w = h.width, ht = h.height;
     out.stride = (std::size_t(w) + 3) & ~std::size_t(3);
     out.indices.assign(out.stride * std::size_t(ht), 0);
     out.rows = out.indices;
-    const std::size_t colours = out.colours.size();
     const bool four = h.compression == kRle4;
 
     std::int64_t x = 0, y = 0;  // y from the bottom; x may pass the right edge
     auto put = [&](std::uint8_t index) {
-        if (x < w) {
-            if (index >= colours) Fail("pixel index beyond the colour table");
-            out.indices[std::size_t(ht - 1 - y) * out.stride + std::size_t(x)] = index;
-        }
+        if (x < w) out.indices[std::size_t(ht - 1 - y) * out.stride + std::size_t(x)] = index;
         ++x;
     };
     auto inside = [&] {
-        if (y >= ht) Fail("run above the image");
+        if (y >= ht) Fail("a run of pixels lies above the image");
     };
 
     std::uint64_t at = h.pixelOffset;
@@ -325,7 +379,7 @@ void DecodeRle(const Bytes& in, const Header& h, DecodedBitmap& out) {
         if (!in.Holds(at, 2)) {
             // A missing end-of-bitmap is harmless once the last row is complete.
             if (at == in.size() && (y >= ht || (y == ht - 1 && x >= w))) return;
-            Fail("compressed pixels cut short");
+            Fail(kEndsInsidePixels);
         }
         const std::uint8_t count = in.U8(at), value = in.U8(at + 1);
         at += 2;
@@ -338,16 +392,16 @@ void DecodeRle(const Bytes& in, const Header& h, DecodedBitmap& out) {
         } else if (value == 1) {
             return;
         } else if (value == 2) {
-            if (!in.Holds(at, 2)) Fail("compressed pixels cut short");
+            if (!in.Holds(at, 2)) Fail(kEndsInsidePixels);
             const std::int64_t dx = in.U8(at), dy = in.U8(at + 1);
             at += 2;
-            if (x + dx > w || y + dy >= ht) Fail("delta leaves the image");
+            if (x + dx > w || y + dy >= ht) Fail("a move (delta) leaves the image");
             x += dx;
             y += dy;
         } else {
             const std::uint64_t bytes = four ? (value + 1u) / 2 : value;
             const std::uint64_t padded = (bytes + 1) & ~std::uint64_t(1);
-            if (!in.Holds(at, padded)) Fail("compressed pixels cut short");
+            if (!in.Holds(at, padded)) Fail(kEndsInsidePixels);
             inside();
             const std::uint8_t* p = in.At(at);
             for (int i = 0; i < value; ++i) put(four ? ((i & 1) ? p[i / 2] & 0x0F : p[i / 2] >> 4) : p[i]);
@@ -367,6 +421,7 @@ std::optional<RowsInFile> FindRowsInFile(std::span<const std::uint8_t> head, std
         return std::nullopt;
     }
     if (h.compression != kRgb || (h.bitCount != 8 && h.bitCount != 24 && h.bitCount != 32)) return std::nullopt;
+    if (h.alphaMask != 0) return std::nullopt;  // laid over white by the whole decoder
     const std::uint64_t rowBytes = std::uint64_t(h.width) * (h.bitCount / 8);
     const std::uint64_t fileStride = (rowBytes + 3) & ~std::uint64_t(3);
     if (fileSize < h.pixelOffset || fileSize - h.pixelOffset < fileStride * (h.height - 1) + rowBytes)
@@ -387,13 +442,7 @@ std::optional<RowsInFile> FindRowsInFile(std::span<const std::uint8_t> head, std
 
 bool IndicesInTable(const std::uint8_t* rows, std::size_t stride, std::size_t width, std::size_t count,
                     std::size_t colours) {
-    if (colours >= 256) return true;
-    std::uint8_t most = 0;
-    for (std::size_t y = 0; y < count; ++y) {
-        const std::uint8_t* row = rows + y * stride;
-        most = std::max(most, *std::max_element(row, row + width));
-    }
-    return most < colours;
+    return colours >= 256 || MostIndex(rows, stride, width, count) < colours;
 }
 
 DecodedBitmap DecodeBmp(std::span<const std::uint8_t> file, TrueColourRows trueColour) {
@@ -403,10 +452,12 @@ DecodedBitmap DecodeBmp(std::span<const std::uint8_t> file, TrueColourRows trueC
     out.width = int(h.width);
     out.height = int(h.height);
     out.colours = ReadColours(in, h);
-    if (h.compression == kRle8 || h.compression == kRle4)
+    if (h.compression == kRle8 || h.compression == kRle4) {
         DecodeRle(in, h, out);
-    else
+        CheckIndices(out);
+    } else {
         DecodeRows(in, h, out, trueColour);
+    }
     return out;
 }
 

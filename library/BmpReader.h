@@ -26,8 +26,9 @@ struct Rgb {
 //    which spares a copy; they are then valid as long as those bytes are.
 //  - true-colour images (16, 24, 32 bits): `rgb` holds one 0x00RRGGBB value
 //    per pixel, top row first, rows `width` values long: a top-down 32-bit DIB.
+//    Pixels with alpha (a header's alpha mask) are laid over white.
 //    Decoded with TrueColourRows::FromFile, an uncompressed 24-bit or plain
-//    32-bit file keeps its rows instead (`rgb` stays empty): `rows` holds them
+//    32-bit file without alpha keeps its rows instead (`rgb` stays empty): `rows` holds them
 //    in the file's bytes, `pixelBytes` (3 or 4) bytes per pixel (blue, green,
 //    red, then one unused byte in 32-bit rows), `stride` apart, laid out as
 //    `bottomUp` says: the layout of a 24- or 32-bit DIB.
@@ -49,7 +50,13 @@ struct DecodedBitmap {
     }
 };
 
-// Any reason why the bytes are not a bitmap that can be read.
+// What a reader of the rows in the file (see RowsInFile) says when they end
+// early, or hold an index past the colour table.
+inline constexpr const char* kEndsInsidePixels = "the file ends inside the pixel data";
+inline constexpr const char* kIndexBeyondTable = "a pixel index lies beyond the colour table";
+
+// Any reason why the bytes are not a bitmap that can be read; what() says
+// which, in words for the user ("compression 7 is not supported").
 class BmpFormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -82,10 +82,10 @@ bmp::DecodedBitmap Decode(std::span<const std::uint8_t> bytes, const CString& pa
     try {
         if (png::HasPngSignature(bytes)) return FromPng(png::DecodePng(bytes));
         return bmp::DecodeBmp(bytes, bmp::TrueColourRows::FromFile);
-    } catch (const png::PngFormatError&) {
-        throw CFormatException(path);
-    } catch (const bmp::BmpFormatError&) {
-        throw CFormatException(path);
+    } catch (const png::PngFormatError& e) {
+        throw CFormatException(path, e.what());
+    } catch (const bmp::BmpFormatError& e) {
+        throw CFormatException(path, e.what());
     }
 }
 
@@ -170,6 +170,7 @@ gdi::HBITMAP ConvertFromFile(CDisplayDC& dc, const bmp::RowsInFile& rows, CFile&
     const ULONGLONG length = file.GetLength();
     const int fd = file.GetDescriptor();
     std::atomic<int> readError{0};
+    std::atomic<const char*> reason{nullptr};
     auto fill = [&](std::size_t first, std::size_t count, gdi::BYTE* out) {
         const std::uint64_t at = rows.pixelOffset + first * image.stride;
         const std::uint64_t need = (count - 1) * image.stride + rows.rowBytes;
@@ -179,15 +180,19 @@ gdi::HBITMAP ConvertFromFile(CDisplayDC& dc, const bmp::RowsInFile& rows, CFile&
             const ssize_t n = ::pread(fd, out + got, std::size_t(most - got), off_t(at + got));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) readError = errno;
-            if (n <= 0) return false;  // an error, or shorter than it was: a file cut short
+            if (n == 0) reason = bmp::kEndsInsidePixels;  // shorter than it was: a file cut short
+            if (n <= 0) return false;
             got += std::uint64_t(n);
         }
-        return image.trueColour || bmp::IndicesInTable(out, image.stride, std::size_t(image.width), count,
-                                                       image.colours.size());
+        if (image.trueColour ||
+            bmp::IndicesInTable(out, image.stride, std::size_t(image.width), count, image.colours.size()))
+            return true;
+        reason = bmp::kIndexBeyondTable;
+        return false;
     };
     gdi::HBITMAP bitmap = gdi::CreateDIBitmapFromBands(dc, &info->bmiHeader, info.get(), fill);
     if (const int error = readError.load()) CFileException::ThrowErrno(error, path);
-    if (!bitmap) throw CFormatException(path);
+    if (!bitmap) throw CFormatException(path, reason.load() ? reason.load() : "");
     return bitmap;
 }
 

@@ -20,6 +20,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "library/DisplayContext.h"
@@ -53,22 +54,22 @@ public:
 
 [[noreturn]] void ThrowNotSavable() { throw CLibraryNotSavableException(); }
 
-// A file that does not hold what its counts and sizes announce.
-[[noreturn]] void ThrowBadFile(const CArchive& ar) {
+// A file that does not hold what its counts and sizes announce; the reason says where it ends.
+[[noreturn]] void ThrowBadFile(const CArchive& ar, const CString& reason) {
     AfxThrowArchiveException(CArchiveException::endOfFile,
-                             ar.GetFile() ? ar.GetFile()->GetFilePath() : CString());
+                             ar.GetFile() ? ar.GetFile()->GetFilePath() : CString(), reason);
 }
 
 // Not cleared: every byte is written over.
 std::unique_ptr<BYTE[]> AllocateBytes(std::size_t count) { return std::make_unique_for_overwrite<BYTE[]>(count); }
 
-void ReadExactly(CArchive& ar, void* buffer, UINT count) {
-    if (ar.Read(buffer, count) != count) ThrowBadFile(ar);
+void ReadExactly(CArchive& ar, void* buffer, UINT count, const CString& where) {
+    if (ar.Read(buffer, count) != count) ThrowBadFile(ar, "the file ends inside " + where);
 }
 
-WORD ReadWord(CArchive& ar) {
+WORD ReadWord(CArchive& ar, const CString& where) {
     BYTE bytes[2];
-    ReadExactly(ar, bytes, 2);
+    ReadExactly(ar, bytes, 2, where);
     return WORD(bytes[0] | (bytes[1] << 8));
 }
 
@@ -187,7 +188,7 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
     ar.ReadString(magic, kMagicLength);
 
     BYTE stored[3 * kColours];
-    ReadExactly(ar, stored, sizeof stored);
+    ReadExactly(ar, stored, sizeof stored, "the palette");
     gdi::LOGPALETTE description;
     description.palVersion = 0x300;
     description.palNumEntries = kColours;
@@ -203,7 +204,7 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
     // Without a palette the load goes on; the entries then take the display's default colours.
     if (gdi::HPALETTE palette = gdi::CreatePalette(&description)) doc.m_palette.Attach(palette);
 
-    const std::size_t count = ReadWord(ar);
+    const std::size_t count = ReadWord(ar, "the entry count");
     if (count == 0) return;
 
     CDisplayDC dc;
@@ -237,14 +238,18 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
     for (std::size_t n = 0; n < count; ++n) {
         char tag[kTagLength + 1];
         ar.ReadString(tag, kTagLength);
-        const std::size_t height = ReadWord(ar);
-        const std::size_t width = ReadWord(ar);
+        const CString entry = "entry " + std::to_string(n) + " of " + std::to_string(count);
+        const std::size_t height = ReadWord(ar, "the header of " + entry);
+        const std::size_t width = ReadWord(ar, "the header of " + entry);
         if (wanted && !wanted(int(width), int(height))) break;  // the rest of the file is left unread
         // Nothing is allocated for pixels the file cannot hold, and an entry
         // larger than a device bitmap can be is refused before its bytes are read.
         const std::size_t size = width * height;
         const ULONGLONG remaining = ar.GetRemaining();
-        if (size == 0 || size > remaining) ThrowBadFile(ar);
+        if (size == 0) ThrowBadFile(ar, entry + " has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")");
+        if (size > remaining)
+            ThrowBadFile(ar, "the file ends inside the pixels of " + entry + " (" + std::to_string(width) + " x " +
+                                 std::to_string(height) + ")");
         if (((width + 1) & ~std::size_t(1)) * height > kMaxEntryBytes) AfxThrowMemoryException();
         if (used + size > capacity || pending.size() == kBatchEntries) flush();
         if (size > capacity) {
@@ -252,7 +257,7 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
             capacity = std::max<std::size_t>(size, std::size_t(std::min<ULONGLONG>(kBatchBytes, remaining)));
             buffer = AllocateBytes(capacity);
         }
-        ReadExactly(ar, buffer.get() + used, UINT(size));
+        ReadExactly(ar, buffer.get() + used, UINT(size), "the pixels of " + entry);
         pending.push_back({int(width), int(height), buffer.get() + used});
         used += size;
     }

@@ -7,8 +7,8 @@
 int RunCopy(int argc, char** argv) {
     if (argc != 3) return CommandUsage(argv[0]);
     CZEBkitDoc doc;
-    if (!doc.OnOpenDocument(argv[1])) return kExitFailed;
-    const bool saved = doc.OnSaveDocument(argv[2]);
+    if (!OpenLibrary(doc, argv[1])) return kExitFailed;
+    const bool saved = SaveLibrary(doc, argv[2]);
     doc.DeleteContents();
     return saved ? kExitOk : kExitFailed;
 }

@@ -19,9 +19,9 @@ namespace {
 int ChangeInPlace(const std::string& lib, const std::function<int(CZEBkitDoc&)>& change) {
     CZEBkitDoc doc;
     // The open and save sequences report their own failures.
-    if (!doc.OnOpenDocument(lib)) return kExitFailed;
+    if (!OpenLibrary(doc, lib)) return kExitFailed;
     int status = change(doc);
-    if (status == kExitOk && !doc.OnSaveDocument(lib)) status = kExitFailed;
+    if (status == kExitOk && !SaveLibrary(doc, lib)) status = kExitFailed;
     doc.DeleteContents();
     return status;
 }

@@ -64,7 +64,7 @@ int RunInfo(int argc, char** argv) {
     const bool json = argc == 3 && std::string(argv[2]) == "--json";
     if (argc != 2 && !json) return CommandUsage(argv[0]);
     CZEBkitDoc doc;
-    if (!doc.OnOpenDocument(argv[1])) return kExitFailed;
+    if (!OpenLibrary(doc, argv[1])) return kExitFailed;
     if (json) PrintJson(doc);
     else PrintText(doc);
     doc.DeleteContents();

@@ -2,8 +2,9 @@
 // library and saves it, only when every one of them imports. zebtool add
 // LIB.zeb IMAGE... [--at N] does the same into an existing library, at the end
 // or before entry N. zebtool unpack [--png] IN.zeb DIR: writes every entry as
-// an 8-bit bitmap file, or an indexed PNG, named by its index (0000.bmp,
-// 0001.bmp, ...); zebtool extract IN.zeb INDEX OUT.png|OUT.bmp writes one.
+// an 8-bit bitmap file, or an indexed PNG, named by its index, padded to the
+// width of the last one and to four digits at least (0000.bmp, 0001.bmp, ...;
+// 00000.bmp to 12345.bmp), so that names sort in entry order; zebtool extract IN.zeb INDEX OUT.png|OUT.bmp writes one.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -47,7 +48,7 @@ int ImportAll(CZEBkitDoc& doc, const std::vector<std::string>& files) {
             std::printf("%s: entry %d, %d x %d\n", in.c_str(), int(doc.m_bitmaps.GetSize() - 1), int(info.bmWidth),
                         int(info.bmHeight));
         } catch (const CException& e) {
-            Failed(in, e.GetErrorMessage());
+            Failed(in, e);
             ++failures;
         }
     }
@@ -63,7 +64,7 @@ bool ReportFailures(const std::string& out, int failures) {
 
 // The save sequence reports its own failures.
 int Save(CZEBkitDoc& doc, const std::string& out) {
-    const bool saved = doc.OnSaveDocument(out);
+    const bool saved = SaveLibrary(doc, out);
     if (saved) std::printf("%s: %d entries\n", out.c_str(), int(doc.m_bitmaps.GetSize()));
     return saved ? kExitOk : kExitFailed;
 }
@@ -73,6 +74,11 @@ int Save(CZEBkitDoc& doc, const std::string& out) {
 int RunPack(int argc, char** argv) {
     if (argc < 3) return CommandUsage(argv[0]);
     const std::string out = argv[1];
+    // More inputs than the format holds can never all go in.
+    if (argc - 2 > CZEBkitDoc::kMaxEntries) {
+        Failed(out, "The library is full (" + std::to_string(CZEBkitDoc::kMaxEntries) + " entries).");
+        return kExitFailed;
+    }
     CZEBkitDoc doc;
     if (!doc.OnNewDocument()) return kExitFailed;
     const int failures = ImportAll(doc, std::vector<std::string>(argv + 2, argv + argc));
@@ -97,7 +103,7 @@ int RunAdd(int argc, char** argv) {
     files.erase(files.begin());
     CZEBkitDoc doc;
     // The open sequence reports its own failures.
-    if (!doc.OnOpenDocument(lib)) return kExitFailed;
+    if (!OpenLibrary(doc, lib)) return kExitFailed;
     const int count = int(doc.m_bitmaps.GetSize());
     int status = kExitFailed;
     if (at && *at > count) {
@@ -123,7 +129,7 @@ int RunUnpack(int argc, char** argv) {
     const std::filesystem::path dir = argv[asPng ? 3 : 2];
     CZEBkitDoc doc;
     // The open sequence reports its own failures.
-    if (!doc.OnOpenDocument(in)) return kExitFailed;
+    if (!OpenLibrary(doc, in)) return kExitFailed;
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error) {
@@ -137,9 +143,11 @@ int RunUnpack(int argc, char** argv) {
     ReplacementBatch batch(dir.string());
     try {
         const auto colours = LibraryColours(doc).Table();
-        for (int i = 0; i < int(doc.m_bitmaps.GetSize()); ++i) {
+        const int count = int(doc.m_bitmaps.GetSize());
+        const int digits = std::max(4, int(std::to_string(std::max(count - 1, 0)).size()));
+        for (int i = 0; i < count; ++i) {
             char name[32];
-            std::snprintf(name, sizeof name, asPng ? "%04d.png" : "%04d.bmp", i);
+            std::snprintf(name, sizeof name, asPng ? "%0*d.png" : "%0*d.bmp", digits, i);
             const std::string path = (dir / name).string();
             try {  // memory running out reads "Out of memory.", not the exception's name
                 WithMemoryException([&] {
@@ -149,7 +157,7 @@ int RunUnpack(int argc, char** argv) {
                 });
                 std::printf("%s\n", path.c_str());
             } catch (const CException& e) {
-                Failed(path, e.GetErrorMessage());
+                Failed(path, e);
                 ++failures;
             } catch (const std::exception& e) {
                 Failed(path, e.what());
@@ -157,7 +165,7 @@ int RunUnpack(int argc, char** argv) {
             }
         }
     } catch (const CException& e) {
-        Failed(in, e.GetErrorMessage());
+        Failed(in, e);
         ++failures;
     }
     if (const int err = batch.Sync()) {
@@ -177,7 +185,7 @@ int RunExtract(int argc, char** argv) {
     if (!index || (!asPng && extension != ".bmp" && extension != ".BMP")) return CommandUsage(argv[0]);
     CZEBkitDoc doc;
     // The open sequence reports its own failures.
-    if (!doc.OnOpenDocument(in)) return kExitFailed;
+    if (!OpenLibrary(doc, in)) return kExitFailed;
     int status = kExitOk;
     if (*index >= doc.m_bitmaps.GetSize()) {
         status = NoSuchEntry(in, *index, int(doc.m_bitmaps.GetSize()));
@@ -185,7 +193,7 @@ int RunExtract(int argc, char** argv) {
         try {
             WithMemoryException([&] { WriteEntry(doc.m_bitmaps[*index]->GetSafeHandle(), LibraryColours(doc).Table(), out, asPng); });
         } catch (const CException& e) {
-            Failed(out, e.GetErrorMessage());
+            Failed(out, e);
             status = kExitFailed;
         } catch (const std::exception& e) {
             Failed(out, e.what());

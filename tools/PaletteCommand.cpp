@@ -2,6 +2,7 @@
 // output, for paint programs: a GIMP palette (the default), a JASC palette, or
 // one #rrggbb line per colour. The colours are those a save stores (6 bits a
 // component, widened back to 8), so they match the library file exactly.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -28,11 +29,18 @@ std::vector<Colour> LibraryPalette(CZEBkitDoc& doc) {
     return colours;
 }
 
+// The palette's name for its one header line: control characters (a line
+// break in the file name) become spaces.
+std::string OneLineName(std::string name) {
+    std::replace_if(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }, ' ');
+    return name;
+}
+
 std::string Format(const std::vector<Colour>& colours, const std::string& format, const std::string& name) {
     std::string out;
     char line[64];
     if (format == "gpl") {
-        out = "GIMP Palette\nName: " + name + "\nColumns: 16\n#\n";
+        out = "GIMP Palette\nName: " + OneLineName(name) + "\nColumns: 16\n#\n";
         for (std::size_t k = 0; k < colours.size(); ++k) {
             std::snprintf(line, sizeof line, "%3u %3u %3u\tIndex %zu\n", colours[k].red, colours[k].green,
                           colours[k].blue, k);
@@ -64,16 +72,16 @@ int RunPalette(int argc, char** argv) {
     const std::string in = argv[1];
     CZEBkitDoc doc;
     // The open sequence reports its own failures.
-    if (!doc.OnOpenDocument(in)) return kExitFailed;
+    if (!OpenLibrary(doc, in)) return kExitFailed;
     int status = kExitOk;
     try {
         const std::string text = Format(LibraryPalette(doc), format, std::filesystem::path(in).stem().string());
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-            std::fprintf(stderr, "zebtool: cannot write the palette\n");
+            Failed("standard output", "cannot write the palette");
             status = kExitFailed;
         }
     } catch (const CException& e) {
-        std::fprintf(stderr, "zebtool: %s: %s\n", in.c_str(), e.GetErrorMessage().c_str());
+        Failed(in, e);
         status = kExitFailed;
     }
     doc.DeleteContents();

@@ -71,7 +71,7 @@ int RunSheet(int argc, char** argv) {
     const std::filesystem::path frames = std::filesystem::path(out).replace_extension(".json");
     CZEBkitDoc doc;
     // The open sequence reports its own failures.
-    if (!doc.OnOpenDocument(in)) return kExitFailed;
+    if (!OpenLibrary(doc, in)) return kExitFailed;
     int status = kExitOk;
     std::string failing = in;
     try {
@@ -93,7 +93,7 @@ int RunSheet(int argc, char** argv) {
         });
         std::printf("%s\n%s\n", out.c_str(), frames.c_str());
     } catch (const CException& e) {
-        Failed(failing, e.GetErrorMessage());
+        Failed(failing, e);
         status = kExitFailed;
     } catch (const std::exception& e) {
         Failed(failing, e.what());

@@ -134,7 +134,7 @@ int RunThumbnail(int argc, char** argv) {
     const std::string in = argv[1], out = argv[2];
     CStripDoc doc(size * kStripWidthPerSize);
     // The open sequence reports its own failures.
-    if (!doc.OnOpenDocument(in)) return kExitFailed;
+    if (!OpenLibrary(doc, in)) return kExitFailed;
     int result = kExitOk;
     try {
         const Picture strip = DrawPicture(doc, size * kStripWidthPerSize);
@@ -144,10 +144,10 @@ int RunThumbnail(int argc, char** argv) {
         if (pngBytes.empty()) throw CResourceException();
         WriteWholeFile(out, pngBytes);
     } catch (const CException& e) {
-        std::fprintf(stderr, "zebtool: %s: %s\n", out.c_str(), e.GetErrorMessage().c_str());
+        Failed(out, e);
         result = kExitFailed;
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "zebtool: %s: %s\n", out.c_str(), CMemoryException().GetErrorMessage().c_str());
+        Failed(out, CMemoryException());
         result = kExitFailed;
     }
     doc.DeleteContents();

@@ -2,16 +2,44 @@
 
 #include "platform/framework/File.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <iostream>
 
+#include "library/ZEBkitDoc.h"
+#include "platform/framework/Exceptions.h"
 #include "platform/framework/Prompt.h"
 #include "tools/Commands.h"
 
+namespace {
+
+// The file the framework's messages are about while it opens or saves one.
+std::string g_subject;
+
+class Subject {
+public:
+    explicit Subject(const std::string& path) { g_subject = path; }
+    ~Subject() { g_subject.clear(); }
+    Subject(const Subject&) = delete;
+    Subject& operator=(const Subject&) = delete;
+};
+
+}  // namespace
+
+bool OpenLibrary(CZEBkitDoc& doc, const std::string& path) {
+    Subject subject(path);
+    return doc.OnOpenDocument(path);
+}
+
+bool SaveLibrary(CZEBkitDoc& doc, const std::string& path) {
+    Subject subject(path);
+    return doc.OnSaveDocument(path);
+}
+
 void InstallConsolePrompts() {
     SetMessageBoxHandler([](const CString& text, UINT type) {
-        std::cerr << text << '\n';
+        Failed(g_subject, text);
         switch (type & 0x0F) {
             case MB_YESNO:
             case MB_YESNOCANCEL: return IDNO;
@@ -42,8 +70,15 @@ std::optional<int> ParseNumber(const char* text, int most) {
 }
 
 void Failed(const std::string& what, const std::string& why) {
-    std::cerr << "zebtool: " << what << ": " << why << '\n';
+    std::string line = why;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    if (what.empty() || line.find(what) != std::string::npos)
+        std::cerr << "zebtool: " << line << '\n';
+    else
+        std::cerr << "zebtool: " << what << ": " << line << '\n';
 }
+
+void Failed(const std::string& what, const CException& e) { Failed(what, AfxErrorText(e)); }
 
 int NoSuchEntry(const std::string& path, int index, int count) {
     Failed(path, "there is no entry " + std::to_string(index) + ": " +

@@ -10,9 +10,18 @@
 // The library's colours, which the commands that write colours ask.
 #include "library/LibraryColours.h"
 
+class CException;
+class CZEBkitDoc;
+
 // Routes every message box to standard error, one line each, with the texts
-// the editor shows; questions are answered No (Cancel where there is no No).
+// the editor shows (their lines joined); questions are answered No (Cancel
+// where there is no No).
 void InstallConsolePrompts();
+
+// The framework's open and save sequences, their failures reported in one
+// line that names the file. Answer whether they succeeded.
+bool OpenLibrary(CZEBkitDoc& doc, const std::string& path);
+bool SaveLibrary(CZEBkitDoc& doc, const std::string& path);
 
 // Prints "usage: zebtool USAGE" on standard error and answers kExitUsage.
 int UsageError(const char* usage);
@@ -22,8 +31,10 @@ int CommandUsage(const char* name);
 // A whole decimal number from 0 to most; nothing for anything else.
 std::optional<int> ParseNumber(const char* text, int most);
 
-// Prints "zebtool: WHAT: WHY" on standard error.
+// Prints "zebtool: WHAT: WHY" on standard error, one line that names the
+// file once: a message that names it already goes without the prefix.
 void Failed(const std::string& what, const std::string& why);
+void Failed(const std::string& what, const CException& e);  // its message and reason
 
 // Refuses an entry index of a library of count entries: prints why on
 // standard error, naming path, and answers kExitFailed.

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     try {
         return WithMemoryException([&] { return c->run(argc - 1, argv + 1); });
     } catch (const CException& e) {
-        std::fprintf(stderr, "zebtool: %s\n", e.GetErrorMessage().c_str());
+        Failed({}, e);
         return kExitFailed;
     }
 }

@@ -293,7 +293,7 @@ void CDocument::ReportSaveLoadException(const CString& path, const CException* e
         if (named.m_strFileName.empty()) named.m_strFileName = path;
         text = named.GetErrorMessage();
     } else if (auto* archiveError = dynamic_cast<const CArchiveException*>(e)) {
-        if (archiveError->IsFormatError()) text = archiveError->GetErrorMessage();
+        if (archiveError->IsFormatError()) text = AfxErrorText(*archiveError);
     } else if (dynamic_cast<const CMemoryException*>(e)) {
         text = e->GetErrorMessage();
     }

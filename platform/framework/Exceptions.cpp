@@ -94,16 +94,26 @@ CString CFormatException::GetErrorMessage() const {
 
 void AfxThrowMemoryException() { throw CMemoryException(); }
 void AfxThrowResourceException() { throw CResourceException(); }
-void AfxThrowArchiveException(CArchiveException::Cause cause, const CString& fileName) {
-    throw CArchiveException(cause, fileName);
+void AfxThrowArchiveException(CArchiveException::Cause cause, const CString& fileName, const CString& reason) {
+    throw CArchiveException(cause, fileName, reason);
 }
 void AfxThrowFileException(CFileException::Cause cause, int osError, const CString& fileName) {
     throw CFileException(cause, osError, fileName);
 }
 
+CString AfxErrorText(const CString& message, const CString& reason) {
+    if (reason.empty()) return message;
+    CString sentence = reason;
+    if (sentence[0] >= 'a' && sentence[0] <= 'z') sentence[0] = char(sentence[0] - 'a' + 'A');
+    if (sentence.back() != '.') sentence += '.';
+    return message + "\n" + sentence;
+}
+
+CString AfxErrorText(const CException& e) { return AfxErrorText(e.GetErrorMessage(), e.m_strReason); }
+
 void AfxReportException(const CException& e) {
     if (dynamic_cast<const CMemoryException*>(&e))
-        AfxMessageBox(e.GetErrorMessage(), MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
+        AfxMessageBox(AfxErrorText(e), MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
     else
-        AfxMessageBox(e.GetErrorMessage(), MB_ICONSTOP);
+        AfxMessageBox(AfxErrorText(e), MB_ICONSTOP);
 }

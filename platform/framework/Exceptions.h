@@ -12,6 +12,9 @@ public:
     virtual ~CException() = default;
     // The message shown to the user.
     virtual CString GetErrorMessage() const = 0;
+    // Why, where the message does not say it: a phrase such as "compression
+    // 7 is not supported", or empty. Shown after the message.
+    CString m_strReason;
 };
 
 class CFileException : public CException {
@@ -37,8 +40,10 @@ public:
 class CArchiveException : public CException {
 public:
     enum Cause { none, genericException, readOnly, endOfFile, writeOnly, badIndex, badClass, badSchema };
-    explicit CArchiveException(Cause cause, CString fileName = {})
-        : m_cause(cause), m_strFileName(std::move(fileName)) {}
+    explicit CArchiveException(Cause cause, CString fileName = {}, CString reason = {})
+        : m_cause(cause), m_strFileName(std::move(fileName)) {
+        m_strReason = std::move(reason);
+    }
     // Format errors (end of file, bad index, class or schema) read
     // "Unexpected file format."; the others the generic archive texts.
     CString GetErrorMessage() const override;
@@ -61,15 +66,23 @@ public:
 // the file name, or "an unnamed file".
 class CFormatException : public CException {
 public:
-    explicit CFormatException(CString fileName = {}) : m_strFileName(std::move(fileName)) {}
+    explicit CFormatException(CString fileName = {}, CString reason = {}) : m_strFileName(std::move(fileName)) {
+        m_strReason = std::move(reason);
+    }
     CString GetErrorMessage() const override;
     CString m_strFileName;
 };
 
 [[noreturn]] void AfxThrowMemoryException();
 [[noreturn]] void AfxThrowResourceException();
-[[noreturn]] void AfxThrowArchiveException(CArchiveException::Cause cause, const CString& fileName = {});
+[[noreturn]] void AfxThrowArchiveException(CArchiveException::Cause cause, const CString& fileName = {},
+                                           const CString& reason = {});
 [[noreturn]] void AfxThrowFileException(CFileException::Cause cause, int osError = 0, const CString& fileName = {});
+
+// The message, and the reason (as a sentence) on a second line when there is one:
+// "b.bmp has a bad format.\nCompression 7 is not supported."
+CString AfxErrorText(const CString& message, const CString& reason);
+CString AfxErrorText(const CException& e);
 
 // Shows a framework exception raised by a command or a message handler in
 // a message box: "Out of memory." with the exclamation icon (system modal),

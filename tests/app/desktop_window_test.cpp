@@ -58,7 +58,7 @@ TEST_F(DesktopWindow, ADroppedImageThatIsNotSoundIsReportedByName) {
     prompts.AnswerBox(IDOK);
     Drop(editor.Window(), {bad.string()});
     ASSERT_EQ(prompts.asked.size(), 1u);
-    EXPECT_EQ(prompts.asked[0].text, bad.string() + " has a bad format.");
+    EXPECT_EQ(prompts.asked[0].text, bad.string() + " has a bad format.\nThe file ends inside the image data.");
     EXPECT_EQ(editor.Doc().m_bitmaps.GetSize(), 0);
     EXPECT_FALSE(editor.Doc().IsModified());
 }

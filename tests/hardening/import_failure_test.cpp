@@ -89,7 +89,11 @@ TEST_F(ImportFailureTest, TruncatedFileImportsNothing) {
             m_doc.SetModifiedFlag(FALSE);
             continue;
         }
-        EXPECT_EQ(m_boxes, (Boxes{{m_path + " has a bad format.", MB_ICONSTOP}}));
+        // 54 bytes of headers, 1024 of colours, then the pixels.
+        const char* reason = length < 54     ? "The file ends inside its header."
+                             : length < 1078 ? "The file ends inside the colour table."
+                                             : "The file ends inside the pixel data.";
+        EXPECT_EQ(m_boxes, (Boxes{{m_path + " has a bad format.\n" + reason, MB_ICONSTOP}}));
         ExpectNothingImported();
         EXPECT_EQ(m_doc.GetLibraryPalette(), nullptr);
         if (HasFailure()) break;

@@ -50,7 +50,8 @@ TEST_F(LimitsTest, HostileFileTakesNoMoreMemoryThanItsSize) {
             peak = meter.Peak();
         }
         EXPECT_LE(peak, kBytesPerFileByte * bytes.size() + kFixedBytes);
-        EXPECT_EQ(m_messages, std::vector<CString>{"Unexpected file format."});
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0].rfind("Unexpected file format.\nThe file ends inside ", 0), 0u) << m_messages[0];
         EXPECT_EQ(m_doc.m_bitmaps.GetSize(), 0);
     }
 }
@@ -70,7 +71,8 @@ TEST_F(LimitsTest, HostileFileLoadsUnderAnAddressSpaceLimit) {
             zebtest::WriteFile(path, bytes);
             m_messages.clear();
             r.Expect(!m_doc.OnOpenDocument(path), std::string(what) + ": loaded");
-            r.Expect(m_messages == std::vector<CString>{"Unexpected file format."},
+            r.Expect(m_messages.size() == 1 &&
+                         m_messages[0].rfind("Unexpected file format.\nThe file ends inside ", 0) == 0,
                      std::string(what) + ": " + (m_messages.empty() ? CString("no message") : m_messages[0]));
         }
     });

@@ -45,7 +45,8 @@ TEST_F(LoadFailureTest, TruncatedFileLeavesAnEmptyLibrary) {
         OpenSomething();
         zebtest::WriteFile(m_path, Bytes(m_file.begin(), m_file.begin() + std::ptrdiff_t(length)));
         EXPECT_FALSE(m_doc.OnOpenDocument(m_path));
-        EXPECT_EQ(m_messages, std::vector<CString>{"Unexpected file format."});
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0].rfind("Unexpected file format.\nThe file ends inside ", 0), 0u) << m_messages[0];
         ExpectEmptyAndReleased();
         if (HasFailure()) break;
     }

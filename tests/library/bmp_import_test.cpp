@@ -368,7 +368,7 @@ TEST_F(BmpImport, FailuresAreReportedPerFileAndTheOthersGoIn) {
     doc.OnFileImportBitmap();
 
     ASSERT_EQ(m_boxes.size(), 2u);
-    EXPECT_EQ(m_boxes[0].text, bad + " has a bad format.");
+    EXPECT_EQ(m_boxes[0].text, bad + " has a bad format.\nThe file ends inside the colour table.");
     EXPECT_EQ(m_boxes[0].type, MB_ICONSTOP);
     EXPECT_EQ(m_boxes[1].text, missing + " was not found.");
     EXPECT_EQ(m_boxes[1].type, MB_ICONSTOP);

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "library/BmpReader.h"
+#include "platform/desktop/PngReader.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -38,6 +39,8 @@ TEST(BmpSystemFiles, EveryFileDecodesOrIsRefusedCleanly) {
 // A 350 x 400 file with bit fields in the high bytes of its pixels and a
 // 56-byte header, compared with the package's reference picture (a hash of
 // its red, green and blue values).
+// A 56-byte header with masks for all four channels, alpha in the lowest
+// byte: every pixel equals gdk-pixbuf's reference picture laid over white.
 TEST(BmpSystemFiles, BitFieldFileMatchesItsReference) {
     const auto path = kImages / "test-images/reftests/mandatory-bitmasks.bmp";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "gdk-pixbuf-tests is not installed";
@@ -46,12 +49,18 @@ TEST(BmpSystemFiles, BitFieldFileMatchesItsReference) {
     ASSERT_TRUE(d.trueColour);
     EXPECT_EQ(d.width, 350);
     EXPECT_EQ(d.height, 400);
-    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a over the 0x00RRGGBB values
-    for (std::uint32_t v : d.rgb) {
-        hash ^= v;
-        hash *= 1099511628211ull;
+    const auto refBytes = zebtest::ReadFile(path.string() + ".ref.png");
+    const png::DecodedPng ref = png::DecodePng(refBytes);
+    ASSERT_EQ(ref.width, 350u);
+    ASSERT_EQ(ref.height, 400u);
+    ASSERT_EQ(d.rgb.size(), std::size_t(350 * 400));
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < d.rgb.size(); ++i) {
+        const std::uint32_t expected =
+            (std::uint32_t(ref.rgb[3 * i]) << 16) | (std::uint32_t(ref.rgb[3 * i + 1]) << 8) | ref.rgb[3 * i + 2];
+        differing += d.rgb[i] != expected;
     }
-    EXPECT_EQ(hash, 0x382253c78fb1b65dull);
+    EXPECT_EQ(differing, 0u);
     EXPECT_EQ(d.rgb[50 * 350 + 100], 0x74A125u);
     EXPECT_EQ(d.rgb[200 * 350 + 175], 0x95D840u);
 }

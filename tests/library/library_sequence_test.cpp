@@ -64,19 +64,27 @@ TEST_F(LibrarySequenceTest, LoadingReplacesTheWholeLibrary) {
 }
 
 TEST_F(LibrarySequenceTest, TruncatedFileLeavesAnEmptyLibrary) {
-    const Bytes hostile[] = {
-        FileBuilder().Header().Word(65535).Raw({0, 0}).bytes,  // 775 bytes
-        FileBuilder().Header().Word(1).Entry(65535, 65535, {1, 2, 3}).bytes,
-        FileBuilder().Text("ZEB").Raw(Bytes(297, 1)).bytes,  // ends inside the palette
-        FileBuilder().Header().Word(2).Entry(2, 2, {1, 2, 3, 4}).Text("zebL").bytes,
-        FileBuilder().Header().Word(1).Entry(2, 2, {1, 2, 3}).bytes,
+    struct Case {
+        Bytes bytes;
+        const char* reason;  // the message's second line
     };
-    for (const Bytes& bytes : hostile) {
+    const Case hostile[] = {
+        {FileBuilder().Header().Word(65535).Raw({0, 0}).bytes,  // 775 bytes
+         "The file ends inside the header of entry 0 of 65535."},
+        {FileBuilder().Header().Word(1).Entry(65535, 65535, {1, 2, 3}).bytes,
+         "The file ends inside the pixels of entry 0 of 1 (65535 x 65535)."},
+        {FileBuilder().Text("ZEB").Raw(Bytes(297, 1)).bytes, "The file ends inside the palette."},
+        {FileBuilder().Header().Word(2).Entry(2, 2, {1, 2, 3, 4}).Text("zebL").bytes,
+         "The file ends inside the header of entry 1 of 2."},
+        {FileBuilder().Header().Word(1).Entry(2, 2, {1, 2, 3}).bytes,
+         "The file ends inside the pixels of entry 0 of 1 (2 x 2)."},
+    };
+    for (const auto& [bytes, reason] : hostile) {
         OpenSomething();
         m_messages.clear();
         zebtest::WriteFile(Path("bad.zeb"), bytes);
         EXPECT_FALSE(doc.OnOpenDocument(Path("bad.zeb").string())) << bytes.size();
-        EXPECT_EQ(m_messages, std::vector<CString>{"Unexpected file format."});
+        EXPECT_EQ(m_messages, std::vector<CString>{CString("Unexpected file format.\n") + reason});
         EXPECT_EQ(doc.m_bitmaps.GetSize(), 0);
         EXPECT_EQ(doc.GetLibraryPalette(), nullptr);
         ExpectOnlyObjectsOf(doc);

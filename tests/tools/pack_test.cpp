@@ -84,8 +84,9 @@ TEST_F(PackTest, AnyFailingInputWritesNothing) {
         ProgramRun run = Zebtool("pack " + Quoted(target) + " " + Quoted("cut.bmp") + " " + Quoted("missing.bmp") + " " +
                               Quoted("a.bmp"));
         EXPECT_NE(run.status, 0);
-        EXPECT_EQ(run.err, "zebtool: " + Path("cut.bmp").string() + ": " + Path("cut.bmp").string() +
-                               " has a bad format.\n" + "zebtool: " + Path("missing.bmp").string() + ": " +
+        // Each line names its file once, with the reason.
+        EXPECT_EQ(run.err, "zebtool: " + Path("cut.bmp").string() +
+                               " has a bad format. The file ends inside the colour table.\n" + "zebtool: " +
                                Path("missing.bmp").string() + " was not found.\n" + "zebtool: " +
                                Path(target).string() + ": not written: 2 inputs failed\n");
         if (existing) {
@@ -134,6 +135,6 @@ TEST_F(PackTest, UsageAndUnreadableLibrary) {
     EXPECT_EQ(Zebtool("unpack " + Quoted("lib.zeb")).status, 2);
     ProgramRun missing = Zebtool("unpack " + Quoted("missing.zeb") + " " + Quoted("out"));
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, Path("missing.zeb").string() + " was not found.\n");
+    EXPECT_EQ(missing.err, "zebtool: " + Path("missing.zeb").string() + " was not found.\n");
     EXPECT_FALSE(std::filesystem::exists(Path("out")));
 }

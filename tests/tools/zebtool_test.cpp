@@ -85,12 +85,13 @@ TEST_F(ZebtoolTest, FailuresUseTheEditorsMessages) {
     zebtest::WriteFile(Path("cut.zeb"), FileBuilder().Header().Word(1).Entry(4, 4, {1, 2, 3}).bytes);
     ProgramRun cut = Zebtool("info " + Quoted("cut.zeb"));
     EXPECT_EQ(cut.status, 1);
-    EXPECT_EQ(cut.err, "Unexpected file format.\n");
+    EXPECT_EQ(cut.err, "zebtool: " + Path("cut.zeb").string() +
+                           ": Unexpected file format. The file ends inside the pixels of entry 0 of 1 (4 x 4).\n");
     EXPECT_EQ(cut.out, "");
 
     ProgramRun missing = Zebtool("copy " + Quoted("missing.zeb") + " " + Quoted("out.zeb"));
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, Path("missing.zeb").string() + " was not found.\n");
+    EXPECT_EQ(missing.err, "zebtool: " + Path("missing.zeb").string() + " was not found.\n");
     EXPECT_FALSE(std::filesystem::exists(Path("out.zeb")));
 }
 
