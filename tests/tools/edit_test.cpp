@@ -100,7 +100,7 @@ TEST_F(EditTest, RefusalsChangeNothing) {
     EXPECT_NE(failed.err.find(lib + ": not written: 1 input failed"), std::string::npos) << failed.err;
     ProgramRun empty = Zebtool("remove " + Quoted("none.zeb") + " 0");
     EXPECT_EQ(empty.status, 1);
-    EXPECT_EQ(empty.err, Path("none.zeb").string() + " was not found.\n");
+    EXPECT_EQ(empty.err, "zebtool: " + Path("none.zeb").string() + " was not found.\n");
 }
 
 TEST_F(EditTest, InfoAsJson) {
