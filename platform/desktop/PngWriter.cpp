@@ -16,11 +16,12 @@ namespace png {
 
 namespace {
 
-// palette: 3 bytes per colour, or 4 (with alpha, written as tRNS).
+// True colour has 3 or 4 channels (alpha). palette: 3 bytes per colour, or 4
+// (with alpha, written as tRNS).
 std::vector<std::uint8_t> Encode(std::uint32_t width, std::uint32_t height, bool indexed,
                                  std::span<const std::uint8_t> pixels, std::span<const std::uint8_t> palette,
-                                 bool paletteAlpha = false) {
-    const std::uint64_t rowBytes = std::uint64_t(width) * (indexed ? 1 : 4);
+                                 bool paletteAlpha = false, int channels = 4) {
+    const std::uint64_t rowBytes = std::uint64_t(width) * (indexed ? 1 : unsigned(channels));
     const std::uint64_t raw = (rowBytes + 1) * height;
     if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu || raw > kMaxRawBytes ||
         pixels.size() != rowBytes * height)
@@ -30,7 +31,9 @@ std::vector<std::uint8_t> Encode(std::uint32_t width, std::uint32_t height, bool
     image.version = PNG_IMAGE_VERSION;
     image.width = width;
     image.height = height;
-    image.format = !indexed ? PNG_FORMAT_RGBA : paletteAlpha ? PNG_FORMAT_RGBA_COLORMAP : PNG_FORMAT_RGB_COLORMAP;
+    image.format = !indexed     ? (channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB)
+                   : paletteAlpha ? PNG_FORMAT_RGBA_COLORMAP
+                                  : PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = png_uint_32(palette.size() / (paletteAlpha ? 4 : 3));
     const void* colormap = indexed ? palette.data() : nullptr;
 
@@ -60,6 +63,10 @@ std::uint32_t Adler32(std::span<const std::uint8_t> data) {
 
 std::vector<std::uint8_t> EncodeRgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
     return Encode(width, height, false, rgba, {});
+}
+
+std::vector<std::uint8_t> EncodeRgb(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgb) {
+    return Encode(width, height, false, rgb, {}, false, 3);
 }
 
 std::vector<std::uint8_t> EncodeIndexed(std::uint32_t width, std::uint32_t height,

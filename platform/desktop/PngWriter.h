@@ -1,4 +1,4 @@
-// Writes PNG images: true colour with alpha, or indexed with a palette,
+// Writes PNG images: true colour with or without alpha, or indexed with a palette,
 // compressed by libpng. The same pixels always give the same bytes.
 #pragma once
 
@@ -14,6 +14,9 @@ constexpr std::uint64_t kMaxRawBytes = 256u * 1024 * 1024;
 // rgba: width * height pixels, 4 bytes each (red, green, blue, alpha), top row
 // first. Empty result when a size is 0 or the buffer does not match.
 std::vector<std::uint8_t> EncodeRgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
+
+// rgb: width * height pixels, 3 bytes each (red, green, blue), top row first.
+std::vector<std::uint8_t> EncodeRgb(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgb);
 
 // indices: width * height bytes, top row first; paletteRgb: 3 bytes per colour,
 // 1 to 256 colours. Empty result on a size mismatch or an index outside the palette.

@@ -33,42 +33,69 @@ protected:
 QRgb Colour(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 constexpr QRgb kRed = 0xFC0000, kGreen = 0x00FC00, kBlue = 0x0000FC, kWhite = 0xFFFFFF;
 
-TEST_F(StartupThumbnail, StripDrawnAsTheViewDrawsIt) {
+// Three entries in the most square grid, two columns of cells as large as
+// the largest entry (40 x 40), 10 apart: 110 x 110, doubled to fit 256.
+TEST_F(StartupThumbnail, EntriesInAGridScaledUpByAWholeNumber) {
+    const fs::path out = home.root / "thumb.png";
     const QImage image = Picture({{30, 20, 1}, {20, 40, 2}, {40, 10, 3}}, 256);
-    ASSERT_EQ(image.size(), QSize(120, 50));  // not scaled up
-    EXPECT_EQ(Colour(image, 5, 5), kWhite);
-    EXPECT_EQ(Colour(image, 10, 10), kRed);
-    EXPECT_EQ(Colour(image, 39, 29), kRed);
-    EXPECT_EQ(Colour(image, 40, 10), kWhite);
-    EXPECT_EQ(Colour(image, 50, 49), kGreen);
-    EXPECT_EQ(Colour(image, 80, 10), kBlue);
-    EXPECT_EQ(Colour(image, 119, 19), kBlue);
-    EXPECT_EQ(Colour(image, 119, 20), kWhite);
+    ASSERT_EQ(image.size(), QSize(220, 220));
+    struct Point { int x, y; QRgb colour; };
+    for (const Point& p : {Point{5, 5, kWhite}, Point{10, 10, kRed}, Point{39, 29, kRed}, Point{40, 10, kWhite},
+                           Point{60, 10, kGreen}, Point{79, 49, kGreen}, Point{80, 10, kWhite},
+                           Point{10, 60, kBlue}, Point{49, 69, kBlue}, Point{50, 60, kWhite},
+                           Point{60, 60, kWhite}, Point{109, 109, kWhite}})
+        for (int dx : {0, 1})
+            for (int dy : {0, 1})
+                EXPECT_EQ(Colour(image, 2 * p.x + dx, 2 * p.y + dy), p.colour) << p.x << ", " << p.y;
+    // Opaque, so indexed: PNG colour type 3.
+    const Bytes file = ReadFile(out);
+    ASSERT_GT(file.size(), 26u);
+    EXPECT_EQ(file[25], 3);
 }
 
-TEST_F(StartupThumbnail, ScaledDownToFitTheSize) {
-    const QImage image = Picture({{30, 20, 1}, {20, 40, 2}, {40, 10, 3}}, 60);
-    ASSERT_EQ(image.size(), QSize(60, 25));
-    EXPECT_EQ(Colour(image, 12, 8), kRed);
-    EXPECT_EQ(Colour(image, 30, 20), kGreen);
-    EXPECT_EQ(Colour(image, 50, 7), kBlue);
+// At SIZE 60 only the first entry fits at whole size; a first entry larger
+// than SIZE is shown alone, each block of pixels averaged.
+TEST_F(StartupThumbnail, ScaledDownByAveragingBlocks) {
+    const QImage first = Picture({{30, 20, 1}, {20, 40, 2}, {40, 10, 3}}, 60);
+    ASSERT_EQ(first.size(), QSize(50, 40));
+    EXPECT_EQ(Colour(first, 39, 29), kRed);
+    const QImage image = Picture({{100, 40, 1}, {20, 40, 2}}, 60);
+    ASSERT_EQ(image.size(), QSize(60, 30));  // 120 x 60 in blocks of 2 x 2
+    EXPECT_EQ(Colour(image, 30, 15), kRed);
     EXPECT_EQ(Colour(image, 1, 1), kWhite);
-    // Tall entries are fitted by their height.
-    EXPECT_EQ(Picture({{10, 190, 4}}, 50).size(), QSize(5, 50));
+    EXPECT_EQ(Colour(image, 58, 28), kWhite);
+    // 30 x 210 in blocks of 5.
+    EXPECT_EQ(Picture({{10, 190, 4}}, 50).size(), QSize(6, 42));
 }
 
 TEST_F(StartupThumbnail, LongLibraryShowsItsFirstEntries) {
-    std::vector<EntrySpec> many(200, EntrySpec{30, 20, 1});
-    many[0].fill = 3;
-    const QImage image = Picture(many, 64);
-    // Six entries of 40 fit in four thumbnails' width; scaled to 64 wide.
-    ASSERT_EQ(image.size(), QSize(64, 8));
-    EXPECT_EQ(Colour(image, 5, 5) & 0xFF0000, 0u);  // the first (blue) entry comes first
-    EXPECT_GT(Colour(image, 5, 5) & 0xFF, 0x80u);
+    std::vector<EntrySpec> many(500, EntrySpec{16, 16, 1});
+    for (std::size_t k = 0; k < many.size(); ++k) many[k].fill = 1 + int(k % 3);
+    // The first 64 in 8 rows of 8 cells of 26.
+    const QImage image = Picture(many, 256);
+    ASSERT_EQ(image.size(), QSize(218, 218));
+    for (int k : {0, 1, 7, 8, 9, 63}) {
+        const QRgb expected[] = {kRed, kGreen, kBlue};
+        EXPECT_EQ(Colour(image, 10 + 26 * (k % 8) + 8, 10 + 26 * (k / 8) + 8), expected[k % 3]) << k;
+    }
+    // Only the first fits 64: whole size.
+    std::vector<EntrySpec> wide(200, EntrySpec{30, 20, 1});
+    wide[0].fill = 3;
+    const QImage first = Picture(wide, 64);
+    ASSERT_EQ(first.size(), QSize(50, 40));
+    EXPECT_EQ(Colour(first, 20, 20), kBlue);
     // An empty library gives a small white picture.
     const QImage empty = Picture({}, 64);
     ASSERT_FALSE(empty.isNull());
     EXPECT_EQ(Colour(empty, 0, 0), kWhite);
+}
+
+// An entry as wide as the format allows still gives a picture within the size.
+TEST_F(StartupThumbnail, AFirstEntryOf65535PixelsThumbnails) {
+    const QImage image = Picture({{65535, 300, 1}, {4, 4, 2}}, 128);
+    ASSERT_EQ(image.size(), QSize(128, 1));  // 65555 x 320 in blocks of 513
+    EXPECT_GT(qRed(image.pixel(64, 0)), 240);
+    EXPECT_LT(qGreen(image.pixel(64, 0)), 120);
 }
 
 TEST_F(StartupThumbnail, BadArgumentsAndFilesThatDoNotOpen) {
