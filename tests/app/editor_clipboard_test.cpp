@@ -97,7 +97,10 @@ TEST_F(EditorClipboard, AnUnreadablePngIsReportedAndChangesNothing) {
         prompts.AnswerBox(IDOK);
         Ctrl(Qt::Key_V);
         ASSERT_EQ(prompts.asked.size(), 1u);
-        EXPECT_EQ(prompts.asked.back().text, "The clipboard's image has a bad format.");
+        // The message, then the reader's reason on a second line.
+        const CString& text = prompts.asked.back().text;
+        EXPECT_EQ(text.rfind("The clipboard's image has a bad format.\n", 0), 0u) << text;
+        EXPECT_GT(text.size(), std::string("The clipboard's image has a bad format.\n").size()) << text;
         EXPECT_EQ(Order(editor.Doc()), "ABC");
         EXPECT_FALSE(editor.Doc().IsModified());
         prompts.asked.clear();
