@@ -158,6 +158,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const CString& path, BOOL makeVi
         doc->SetModifiedFlag(FALSE);
         doc->SetPathName(path);
     }
+    if (CWinApp* app = AfxGetApp(); app && !app->m_pMainWnd) app->m_pMainWnd = frame;
     InitialUpdateFrame(frame, doc, makeVisible);
     return doc;
 }

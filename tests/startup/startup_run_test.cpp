@@ -307,6 +307,7 @@ TEST_F(StartupService, ASecondStartHandsItsFileToTheRunningEditor) {
     ProgramRun handed = Zebkit(Quote(broken.string()));
     EXPECT_EQ(handed.status, 0) << handed.err;  // a run of its own would have failed the open
     EXPECT_EQ(handed.out + handed.err, "");
+    EXPECT_FALSE(fs::exists(home.Settings())) << "the run that handed its file on wrote settings";
     std::vector<std::string> prompts;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (prompts.empty() && std::chrono::steady_clock::now() < deadline) {
