@@ -116,8 +116,8 @@ TEST_F(EditorDocument, FailedOpenKeepsTheLibraryOnScreen) {
     };
     const Case cases[] = {
         {"truncated.zeb", FileBuilder().Header(FileBuilder::Palette::Distinct).Word(1).Entry(2, 2, {1, 2, 3}).bytes,
-         "Unexpected file format.\n" + dir + "/truncated.zeb"},
-        {"text.zeb", Bytes{'h', 'e', 'l', 'l', 'o'}, "Unexpected file format.\n" + dir + "/text.zeb"},
+         "Unexpected file format.\nThe file ends inside the pixels of entry 0 of 1 (2 x 2).\n" + dir + "/truncated.zeb"},
+        {"text.zeb", Bytes{'h', 'e', 'l', 'l', 'o'}, "Unexpected file format.\nThe file ends inside the palette.\n" + dir + "/text.zeb"},
         {"missing.zeb", {}, dir + "/missing.zeb was not found."},  // names the file already
     };
     editor.AddEntries(ABC());

@@ -314,7 +314,7 @@ TEST_F(StartupService, ASecondStartHandsItsFileToTheRunningEditor) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         prompts = Prompts();
     }
-    EXPECT_EQ(prompts, (std::vector<std::string>{"Unexpected file format.", broken.string()}));
+    EXPECT_EQ(prompts, (std::vector<std::string>{"Unexpected file format.", "The file ends inside the palette.", broken.string()}));
     EXPECT_EQ(editor.state(), QProcess::Running);
 
     // Relative to the folder the second run started in.
