@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "app/SheetDialogs.h"
 #include "library/ImportBitmap.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/CommandIds.h"
@@ -25,6 +26,7 @@ const CRuntimeClass* CMainFrame::GetThisClass() { return DynamicClass<CMainFrame
 const MessageMap CMainFrame::messageMap{&CFrameWnd::messageMap, {
     OnWmCreate(&CMainFrame::OnCreate),
     OnWmDropFiles(&CMainFrame::OnDropFiles),
+    OnCommand(ID_FILE_EXPORT_SHEET, &CMainFrame::OnFileExportSheet),
     OnCommand(ID_VIEW_PALETTE, &CMainFrame::OnViewPalette),
     OnUpdateCommand(ID_VIEW_PALETTE, &CMainFrame::OnUpdateViewPalette),
 }};
@@ -52,6 +54,10 @@ void CMainFrame::OnDropFiles(HDROP drop) {
         if (doc && IsImageFile(path)) ImportBitmapFileReported(*doc, path);
         else if (CWinApp* app = AfxGetApp()) app->OpenDocumentFile(path);
     }
+}
+
+void CMainFrame::OnFileExportSheet() {
+    if (auto* doc = dynamic_cast<CZEBkitDoc*>(GetActiveDocument())) ExportSheet(*this, *doc);
 }
 
 void CMainFrame::OnViewPalette() { m_paletteWindow.Toggle(); }

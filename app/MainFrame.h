@@ -20,6 +20,7 @@ public:
     // Dropped images are imported into the open library, in the order dropped;
     // other files open as libraries.
     void OnDropFiles(HDROP drop);
+    void OnFileExportSheet();  // SheetDialogs.h
     void OnViewPalette();
     void OnUpdateViewPalette(CCmdUI* ui);
     // The palette window follows the library while the program is idle.

@@ -8,7 +8,9 @@
 
 #include "library/EntryFile.h"
 #include "library/Json.h"
+#include "library/LibraryColours.h"
 #include "library/ZEBkitDoc.h"
+#include "platform/desktop/PngWriter.h"
 
 namespace {
 
@@ -131,6 +133,13 @@ std::vector<std::uint8_t> ComposeSheet(CZEBkitDoc& doc, const SheetLayout& layou
                         std::size_t(f.w));
     }
     return sheet;
+}
+
+std::vector<std::uint8_t> SheetPicture(CZEBkitDoc& doc, const SheetLayout& layout, const SheetOptions& options) {
+    const std::uint8_t fill = std::uint8_t(options.transparent < 0 ? 0 : options.transparent);
+    const std::vector<std::uint8_t> indices = ComposeSheet(doc, layout, fill);
+    return png::EncodeIndexed(std::uint32_t(layout.width), std::uint32_t(layout.height), indices,
+                              FullRangePalette(LibraryColours(doc)), options.transparent);
 }
 
 std::string SheetJson(const SheetLayout& layout, const std::string& image, const std::string& app,

@@ -22,6 +22,9 @@ struct SheetOptions {
     int transparent = -1;  // the index that fills the padding and is transparent; -1: fill with 0, none transparent
 };
 
+// The most padding a sheet takes.
+constexpr int kMaxSheetPadding = 4096;
+
 struct SheetRect {
     int x = 0, y = 0, w = 0, h = 0;
     friend bool operator==(const SheetRect&, const SheetRect&) = default;
@@ -54,6 +57,12 @@ std::vector<SheetRect> EntrySizes(CZEBkitDoc& doc);
 // indices unchanged at its frame, fill everywhere else. Throws EntryFileError
 // for an entry that is not an 8-bit bitmap, std::bad_alloc.
 std::vector<std::uint8_t> ComposeSheet(CZEBkitDoc& doc, const SheetLayout& layout, std::uint8_t fill);
+
+// The sheet as an indexed PNG file's bytes: its indices (filled with the
+// transparent index, else 0), the whole library palette at full range, and
+// the transparent index as tRNS. Empty when the PNG writer refuses the
+// picture; throws what ComposeSheet throws.
+std::vector<std::uint8_t> SheetPicture(CZEBkitDoc& doc, const SheetLayout& layout, const SheetOptions& options);
 
 // The JSON frame list of a sheet whose picture is named image (a file name).
 std::string SheetJson(const SheetLayout& layout, const std::string& image, const std::string& app,

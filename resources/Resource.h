@@ -12,3 +12,6 @@ inline constexpr UINT IDD_ABOUTBOX = 100;
 
 // View > Palette: the palette window (a command of the main frame).
 inline constexpr UINT ID_VIEW_PALETTE = 32772;
+
+// File > Export Sheet...: the entries as a sprite sheet (a command of the main frame).
+inline constexpr UINT ID_FILE_EXPORT_SHEET = 32773;

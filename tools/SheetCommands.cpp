@@ -12,7 +12,6 @@
 #include "library/EntryFile.h"
 #include "library/SpriteSheet.h"
 #include "library/ZEBkitDoc.h"
-#include "platform/desktop/PngWriter.h"
 #include "tools/Commands.h"
 #include "tools/ToolSupport.h"
 
@@ -21,8 +20,6 @@
 #endif
 
 namespace {
-
-constexpr int kMaxPadding = 4096;
 
 // The options of sheet; false for anything it does not take.
 bool ParseSheetArguments(int argc, char** argv, std::vector<std::string>& files, SheetOptions& options) {
@@ -44,7 +41,7 @@ bool ParseSheetArguments(int argc, char** argv, std::vector<std::string>& files,
             packed = true;
             options.arrangement = SheetArrangement::Packed;
         } else if (arg == "--padding") {
-            const auto n = value(padding, kMaxPadding);
+            const auto n = value(padding, kMaxSheetPadding);
             if (!n) return false;
             options.padding = *n;
         } else if (arg == "--transparent") {
@@ -77,13 +74,7 @@ int RunSheet(int argc, char** argv) {
     try {
         WithMemoryException([&] {
             const SheetLayout layout = LayOutSheet(EntrySizes(doc), options);
-            const std::uint8_t fill = std::uint8_t(options.transparent < 0 ? 0 : options.transparent);
-            std::vector<std::uint8_t> picture;
-            {
-                const std::vector<std::uint8_t> indices = ComposeSheet(doc, layout, fill);
-                picture = png::EncodeIndexed(std::uint32_t(layout.width), std::uint32_t(layout.height), indices,
-                                             FullRangePalette(LibraryColours(doc)), options.transparent);
-            }
+            const std::vector<std::uint8_t> picture = SheetPicture(doc, layout, options);
             failing = out.string();
             if (picture.empty()) throw SheetError("cannot be written as a PNG image");
             WriteWholeFile(out.string(), picture);

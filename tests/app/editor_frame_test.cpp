@@ -32,6 +32,7 @@ const std::vector<PopupRows>& ExpectedMenu() {
           {"Save &As...", ID_FILE_SAVE_AS, false},
           {nullptr, 0, false},
           {"&Import Bitmap...\tCtrl+I", ID_FILE_IMPORT_BITMAP, false},
+          {"&Export Sheet...", ID_FILE_EXPORT_SHEET, false},
           {nullptr, 0, false},
           {"Recent File", ID_FILE_MRU_FILE1, true},
           {nullptr, 0, false},
