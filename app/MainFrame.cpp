@@ -1,11 +1,13 @@
 #include "app/MainFrame.h"
 
 #include <iterator>
+#include <optional>
 
 #include "app/SheetDialogs.h"
 #include "library/ImportBitmap.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/CommandIds.h"
+#include "platform/framework/Progress.h"
 #include "platform/framework/WinApp.h"
 #include "resources/Resource.h"
 #include "platform/framework/View.h"
@@ -46,7 +48,11 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
 void CMainFrame::OnDropFiles(HDROP drop) {
     SetForegroundWindow();
     const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr);
+    // Many files together show how far they are; one shows its own load or import.
+    std::optional<CProgress> progress;
+    if (count > 1) progress.emplace("Importing", count);
     for (UINT i = 0; i < count; ++i) {
+        if (progress) progress->Step(i);
         CString path;
         DragQueryFile(drop, i, &path);
         // The library open at this moment: an earlier file of the drop may have opened another.

@@ -5,7 +5,6 @@
 // main() began and closes its window the usual way.
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "platform/framework/WinApp.h"
 #include "platform/framework/Wnd.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/qt/QtBusyEvents.h"
 #include "platform/qt/QtWindows.h"
 #include "platform/qt/X11Display.h"
 #include "resources/VersionRecord.h"
@@ -97,10 +97,10 @@ public:
         if (!widget || !frame || widget->window() != WidgetOf(frame->GetImpl()) || !widget->window()->isVisible())
             return false;
         m_seen = true;
-        // The whole window is painted in this pass; the timer runs after it.
-        QTimer::singleShot(0, [] {
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                                  g_started);
+        // The whole window is painted in this pass; the close comes after it
+        // (and after a load that began with the window shown).
+        PostWhenIdle(qApp, [painted = std::chrono::steady_clock::now()] {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(painted - g_started);
             std::printf("zebkit: first paint after %lld ms\n", static_cast<long long>(ms.count()));
             std::fflush(stdout);
             if (CWnd* frame = AfxGetMainWnd()) frame->SendMessage(WM_CLOSE);

@@ -65,3 +65,23 @@ if [ -x "$zebtool" ] && command -v python3 >/dev/null; then
   echo "launch to exit with a 64 MiB library: median $wl ms; zebtool info of it: median $il ms"
   awk -v a="$wl" -v b="$w" -v c="$il" 'BEGIN { r = a / (b + c); printf "ratio to (without + info): %.2f (target <= 2: %s)\n", r, r <= 2 ? "met" : "NOT met" }'
 fi
+
+# With a 256 MiB library (4096 entries of 256 x 256): the window paints before
+# the load is over, so its first paint comes no later than twice the first
+# paint of a start without a file.
+if [ -x "$zebtool" ] && command -v python3 >/dev/null; then
+  big="$home/big256.zeb"
+  python3 "$(dirname "$0")/../scripts/make_library.py" "$zebtool" "$big" 4096 256 256
+  big_ms=""
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    out=$(ZEBKIT_EXIT_AFTER_FIRST_PAINT=1 "$exe" "$big" 2>/dev/null) || { echo "startup_time: $exe $big failed" >&2; exit 1; }
+    ms=$(printf '%s\n' "$out" | sed -n 's/^zebkit: first paint after \([0-9]*\) ms$/\1/p')
+    [ -n "$ms" ] || { echo "startup_time: no first paint reported: $out" >&2; exit 1; }
+    big_ms="$big_ms $ms"
+    i=$((i + 1))
+  done
+  bp=$(median "$big_ms")
+  echo "main() to first paint with a 256 MiB library: median $bp ms (runs:$big_ms)"
+  awk -v a="$bp" -v b="$p" 'BEGIN { r = a / (b > 0 ? b : 1); printf "ratio to the start without a file: %.2f (target <= 2: %s)\n", r, r <= 2 ? "met" : "NOT met" }'
+fi

@@ -18,6 +18,7 @@
 #include "library/ZEBkitDoc.h"
 #include "platform/desktop/PngReader.h"
 #include "platform/framework/File.h"
+#include "platform/framework/Progress.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/WaitCursor.h"
 #include "platform/graphics/DibBands.h"
@@ -217,6 +218,7 @@ void Append(CZEBkitDoc& doc, gdi::HBITMAP bitmap) {
 }
 
 BOOL ImportFile(CZEBkitDoc& doc, const CString& path) {
+    CProgress progress("Importing", 2);  // read, then mapped to the palette
     CFile file;
     CFileException error(CFileException::none, 0, path);
     if (!file.Open(path, CFile::modeRead | CFile::shareExclusive, &error)) throw error;
@@ -227,6 +229,7 @@ BOOL ImportFile(CZEBkitDoc& doc, const CString& path) {
         bytes = ReadWholeFile(file);
     }
     const bmp::DecodedBitmap image = inBands ? inBands->image : Decode(bytes.Span(), path);  // may point into bytes
+    progress.Step(1);
 
     CDisplayDC dc;
     const bool first = !doc.GetLibraryPalette();
@@ -340,7 +343,12 @@ gdi::HBITMAP ToLibraryIndices(CZEBkitDoc& doc, gdi::HBITMAP bitmap) {
 }
 
 BOOL PasteImageFile(CZEBkitDoc& doc, std::span<const std::uint8_t> bytes) {
-    return WithMemoryException([&] { return AddImage(doc, Decode(bytes, kClipboardImage)); });
+    return WithMemoryException([&] {
+        CProgress progress("Pasting", 2);  // decoded, then mapped to the palette
+        const bmp::DecodedBitmap image = Decode(bytes, kClipboardImage);
+        progress.Step(1);
+        return AddImage(doc, image);
+    });
 }
 
 BOOL PasteBitmap(CZEBkitDoc& doc, gdi::HBITMAP bitmap, const std::array<std::uint32_t, 256>* colours) {
@@ -355,7 +363,10 @@ BOOL PasteBitmap(CZEBkitDoc& doc, gdi::HBITMAP bitmap, const std::array<std::uin
             doc.UpdateAllViews(nullptr, CZEBkitDoc::kHintEntryAdded);
             return TRUE;
         }
-        return AddImage(doc, DecodedOf(bitmap, colours));
+        CProgress progress("Pasting", 2);
+        const bmp::DecodedBitmap image = DecodedOf(bitmap, colours);
+        progress.Step(1);
+        return AddImage(doc, image);
     });
 }
 
@@ -382,8 +393,11 @@ void CZEBkitDoc::OnFileImportBitmap() {
 
     // Each file is an import of its own: a failure is reported and the next
     // file still goes in.
-    for (const CString& path : chosen.paths)
-        if (!ImportBitmapFileReported(*this, path)) break;
+    CProgress progress("Importing", chosen.paths.size());
+    for (std::size_t k = 0; k < chosen.paths.size(); ++k) {
+        if (!ImportBitmapFileReported(*this, chosen.paths[k])) break;
+        progress.Step(k + 1);
+    }
 }
 
 bool ImportBitmapFileReported(CZEBkitDoc& doc, const CString& path) {

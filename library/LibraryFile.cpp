@@ -27,6 +27,7 @@
 #include "library/LibraryColours.h"
 #include "library/LibraryFile.h"
 #include "library/ZEBkitDoc.h"
+#include "platform/framework/Progress.h"
 #include "platform/graphics/Parallel.h"
 #include "platform/graphics/Transpose.h"
 
@@ -121,6 +122,8 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
     for (const gdi::BITMAP& bm : sizes) total += kTagLength + 4 + std::size_t(bm.bmWidth) * std::size_t(bm.bmHeight);
     const std::size_t capacity = std::min(total, kGroupBytes);
     std::unique_ptr<BYTE[]> buffers[2] = {AllocateBytes(capacity), nullptr};
+    CProgress progress("Saving", total);
+    std::size_t written = 0;
     struct Piece {
         const BYTE* rows;  // the first column's top pixel
         std::size_t rowLength, height, count;
@@ -149,6 +152,8 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
             }
         });
         if (failure) std::rethrow_exception(failure);
+        written += waitingBytes;
+        progress.Step(written);
         waiting = filling;
         waitingBytes = used;
         if (!buffers[1]) buffers[1] = AllocateBytes(capacity);
@@ -209,6 +214,8 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
 
     CDisplayDC dc;
     CForegroundPalette realised(dc, doc.GetLibraryPalette());
+    const ULONGLONG entryBytes = ar.GetRemaining();
+    CProgress progress("Loading", entryBytes);
     // Entries are read in batches into one buffer, and each batch becomes
     // device bitmaps at once (the conversion shared among threads). The
     // buffer holds the larger of one batch and one entry, never more than
@@ -234,6 +241,7 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
         }
         pending.clear();
         used = 0;
+        progress.Step(entryBytes - ar.GetRemaining());
     };
     for (std::size_t n = 0; n < count; ++n) {
         char tag[kTagLength + 1];

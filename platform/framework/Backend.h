@@ -110,6 +110,9 @@ public:
     virtual int RunMessageLoop() = 0;
     virtual void QuitMessageLoop(int exitCode) = 0;
     virtual void ProcessPendingEvents() = 0;
+    // Lets the windows show and repaint (expose, layout, paint) while long work
+    // runs, without handling input, timers or posted commands.
+    virtual void ProcessPaintEvents() {}
 
     virtual void SetWaitCursor(bool on) = 0;
     virtual SIZE ScreenSize() const = 0;

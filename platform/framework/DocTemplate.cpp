@@ -1,8 +1,12 @@
 #include "platform/framework/DocTemplate.h"
 
+#include <optional>
+
+#include "platform/framework/Backend.h"
 #include "platform/framework/ClientDC.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/FrameWnd.h"
+#include "platform/framework/Progress.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/Resources.h"
 #include "platform/framework/View.h"
@@ -176,21 +180,34 @@ CDocument* CSingleDocTemplate::CreateFirst(const CString& path, BOOL makeVisible
     CDocument* doc = m_pOnlyDoc.get();
     CFrameWnd* frame = m_pFrame.get();
     BOOL ok = FALSE;
+    CWinApp* app = AfxGetApp();
     if (path.empty()) {
         SetDefaultTitle(doc);
         ok = doc->OnNewDocument();
     } else {
+        // The window shows, empty, before the load: a large library's window
+        // paints at once, and its load shows progress in it.
+        std::optional<CProgress::Busy> busy;  // from that first paint to the end of the load
+        if (makeVisible && app && !app->m_pMainWnd && app->m_nCmdShow != SW_HIDE) {
+            busy.emplace();
+            app->m_pMainWnd = frame;
+            doc->SetPathName(path, FALSE);
+            InitialUpdateFrame(frame, doc, makeVisible);
+            frame->UpdateWindow();
+            if (Backend* backend = AfxGetBackend()) backend->ProcessPaintEvents();
+        }
         CWaitCursor wait;
         ok = doc->OnOpenDocument(path);
     }
     if (!ok) {
+        if (app && app->m_pMainWnd == frame) app->m_pMainWnd = nullptr;
         if (frame->IsWindow()) frame->DestroyWindow();
         m_pFrame.reset();
         m_pOnlyDoc.reset();
         return nullptr;
     }
     if (!path.empty()) doc->SetPathName(path);
-    if (CWinApp* app = AfxGetApp(); app && !app->m_pMainWnd) app->m_pMainWnd = frame;
+    if (app && !app->m_pMainWnd) app->m_pMainWnd = frame;
     InitialUpdateFrame(frame, doc, makeVisible);
     return doc;
 }

@@ -1,5 +1,7 @@
 #include "platform/qt/IpcService.h"
 
+#include "platform/qt/QtBusyEvents.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -291,11 +293,8 @@ void IpcService::Finished(Connection* connection, const std::string* request) {
     if (!accepted) return;
     // Run from the event loop, not from inside the socket notification: the
     // command may open the library and show message boxes.
-    QMetaObject::invokeMethod(
-        this,
-        [this, command] {
-            if (m_isModalDialogOpen && m_isModalDialogOpen()) return;
-            if (m_execute) m_execute(command);
-        },
-        Qt::QueuedConnection);
+    PostWhenIdle(this, [this, command] {
+        if (m_isModalDialogOpen && m_isModalDialogOpen()) return;
+        if (m_execute) m_execute(command);
+    });
 }

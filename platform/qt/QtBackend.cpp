@@ -25,6 +25,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/framework/Resources.h"
 #include "platform/framework/WinApp.h"
+#include "platform/qt/QtBusyEvents.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtString.h"
 #include "platform/qt/QtWindows.h"
@@ -258,6 +259,8 @@ void QtBackend::ProcessPendingEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+void QtBackend::ProcessPaintEvents() { ProcessPaintEventsOnly(); }
 
 void QtBackend::SetWaitCursor(bool on) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;

@@ -29,6 +29,7 @@ public:
     void EndRun();
     void QuitMessageLoop(int exitCode) override;
     void ProcessPendingEvents() override;
+    void ProcessPaintEvents() override;
     void SetWaitCursor(bool on) override;
     SIZE ScreenSize() const override;
     bool IsKeyToggled(UINT vk) const override;

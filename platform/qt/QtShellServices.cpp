@@ -10,6 +10,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/framework/ShellServices.h"
 #include "platform/qt/IpcService.h"
+#include "platform/qt/QtBusyEvents.h"
 #include "platform/qt/QtPrinting.h"
 #include "platform/qt/QtString.h"
 #include "platform/qt/X11LockKeys.h"
@@ -26,8 +27,7 @@ public:
             [execute](const std::string& command) {
                 // Carried out from the event loop, as a menu command is: a
                 // request may close the frame or open a dialog.
-                QMetaObject::invokeMethod(
-                    qApp, [execute, command] { execute(command); }, Qt::QueuedConnection);
+                PostWhenIdle(qApp, [execute, command] { execute(command); });
             },
             // A request that arrives while a modal dialog is open is dropped.
             [] { return QApplication::activeModalWidget() != nullptr; });

@@ -24,6 +24,7 @@
 #include "platform/framework/ScrollView.h"
 #include "platform/framework/StatusBar.h"
 #include "platform/framework/View.h"
+#include "platform/qt/QtBusyEvents.h"
 #include "platform/qt/QtString.h"
 #include "platform/qt/QtSurfaceImage.h"
 #include "platform/qt/QtViewInput.h"
@@ -78,12 +79,9 @@ protected:
 // handler chose it, which must not go while that handler still runs.
 void PostFrameCommand(FrameWidget& frame, UINT id, bool accelerator) {
     QPointer<FrameWidget> target = &frame;
-    QMetaObject::invokeMethod(
-        &frame,
-        [target, id, accelerator] {
-            if (target && target->owner) target->owner->OnWmCommand(MAKEWPARAM(int(id), accelerator ? 1 : 0), 0);
-        },
-        Qt::QueuedConnection);
+    PostWhenIdle(&frame, [target, id, accelerator] {
+        if (target && target->owner) target->owner->OnWmCommand(MAKEWPARAM(int(id), accelerator ? 1 : 0), 0);
+    });
 }
 
 // A view: a scroll area whose viewport shows the surface the framework paints.

@@ -28,6 +28,7 @@
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/WinApp.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/qt/QtBusyEvents.h"
 #include "platform/qt/QtWindows.h"
 
 namespace {
@@ -102,7 +103,8 @@ void Drive() {
 }
 
 void StartScript() {
-    QTimer::singleShot(0, [] { Drive(); });
+    // Once the start is over, a load of the library on the command line included.
+    PostWhenIdle(qApp, [] { Drive(); });
     QTimer::singleShot(30000, [] { std::_Exit(3); });
 }
 
