@@ -1,7 +1,9 @@
 // Long work in the running editor shows its progress in the status bar with
 // the busy cursor, lets the window repaint, lets no command in meanwhile, and
 // ends with the same library as quick work would.
+#include <QClipboard>
 #include <QCursor>
+#include <QImage>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QStatusBar>
@@ -102,8 +104,9 @@ TEST_F(ProgressTest, LoadAndSaveShowProgressAndKeepTheLibrary) {
     EXPECT_TRUE(ReadFile(out) == original);
 }
 
-// An import that shows progress makes the same entry as one that shows none.
-TEST_F(ProgressTest, ImportShowsProgressAndMakesTheSameEntry) {
+// An import and a paste that show progress make the same entry as ones that
+// show none.
+TEST_F(ProgressTest, ImportAndPasteShowProgressAndMakeTheSameEntry) {
     BmpSpec spec;
     spec.width = 3;
     spec.height = 2;
@@ -111,18 +114,41 @@ TEST_F(ProgressTest, ImportShowsProgressAndMakesTheSameEntry) {
     spec.pixels = Rows8(3, {{1, 2, 3}, {4, 5, 6}});
     const auto bmp = editor.Folder() / "six.bmp";
     WriteFile(bmp, BuildBmp(spec));
-    // The first import makes the library's palette; the next two map onto it.
-    const std::chrono::milliseconds never(3600000), atOnce(0);
-    for (const auto delay : {never, atOnce, never}) {
-        CProgress::SetDelayForTesting(delay);
-        PaintedStatus painted(MessageLine());
-        prompts.AnswerFile(bmp.string());
-        editor.Frame().OnMenuCommand(ID_FILE_IMPORT_BITMAP);
-        EXPECT_EQ(Shows(painted.texts, "Importing"), delay.count() == 0);
+    QImage picture(3, 2, QImage::Format_RGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) picture.setPixel(x, y, qRgb(40 * x, 90 * y, 200));
+    struct Work {
+        const char* action;
+        std::function<void()> run;
+    };
+    const Work works[] = {
+        {"Importing",
+         [&] {
+             prompts.AnswerFile(bmp.string());
+             editor.Frame().OnMenuCommand(ID_FILE_IMPORT_BITMAP);
+         }},
+        {"Pasting",
+         [&] {
+             QGuiApplication::clipboard()->setImage(picture);
+             editor.Frame().OnMenuCommand(ID_EDIT_PASTE);
+         }},
+    };
+    for (const Work& work : works) {
+        SCOPED_TRACE(work.action);
+        editor.Reset();
+        // The first one makes the library's palette; the next two map onto it.
+        const std::chrono::milliseconds never(3600000), atOnce(0);
+        for (const auto delay : {never, atOnce, never}) {
+            CProgress::SetDelayForTesting(delay);
+            PaintedStatus painted(MessageLine());
+            work.run();
+            EXPECT_EQ(Shows(painted.texts, work.action), delay == atOnce);
+        }
+        ASSERT_EQ(editor.Doc().m_bitmaps.GetSize(), 3);
+        EXPECT_TRUE(PixelsOf(*editor.Doc().m_bitmaps[1]) == PixelsOf(*editor.Doc().m_bitmaps[2]));
+        EXPECT_EQ(editor.PaneZero().toStdString(), "Ready");
+        editor.Doc().SetModifiedFlag(FALSE);
     }
-    ASSERT_EQ(editor.Doc().m_bitmaps.GetSize(), 3);
-    EXPECT_TRUE(PixelsOf(*editor.Doc().m_bitmaps[1]) == PixelsOf(*editor.Doc().m_bitmaps[2]));
-    EXPECT_EQ(editor.PaneZero().toStdString(), "Ready");
 }
 
 // A command chosen while a load runs (here from the menu, as the window
