@@ -52,39 +52,10 @@ FileBytes ReadWholeFile(CFile& file) {
     return ReadUpTo(file, std::size_t(length));  // shorter when it shrank a moment ago
 }
 
-// A PNG in the shape a bitmap file decodes to: indices in 8-bit DIB rows
-// with the PLTE as colour table, or true colour.
-bmp::DecodedBitmap FromPng(png::DecodedPng&& png) {
-    bmp::DecodedBitmap image;
-    image.width = int(png.width);
-    image.height = int(png.height);
-    if (png.indexed) {
-        for (std::size_t k = 0; k + 2 < png.palette.size(); k += 3)
-            image.colours.push_back({png.palette[k], png.palette[k + 1], png.palette[k + 2]});
-        image.stride = (std::size_t(png.width) + 3) & ~std::size_t(3);
-        image.indices.assign(image.stride * png.height, 0);
-        for (std::size_t y = 0; y < png.height; ++y)
-            std::copy_n(png.indices.data() + y * png.width, png.width, image.indices.data() + y * image.stride);
-        image.rows = image.indices;
-    } else {
-        image.trueColour = true;
-        image.rgb.resize(std::size_t(png.width) * png.height);
-        const std::uint8_t* in = png.rgb.data();
-        for (std::uint32_t& pixel : image.rgb) {
-            pixel = (std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | in[2];
-            in += 3;
-        }
-    }
-    return image;
-}
-
-// Recognised by content, not by name: a PNG signature, else a bitmap file.
+// A bitmap file's bytes (a PNG takes the path below).
 bmp::DecodedBitmap Decode(std::span<const std::uint8_t> bytes, const CString& path) {
     try {
-        if (png::HasPngSignature(bytes)) return FromPng(png::DecodePng(bytes));
         return bmp::DecodeBmp(bytes, bmp::TrueColourRows::FromFile);
-    } catch (const png::PngFormatError& e) {
-        throw CFormatException(path, e.what());
     } catch (const bmp::BmpFormatError& e) {
         throw CFormatException(path, e.what());
     }
@@ -211,10 +182,143 @@ std::optional<bmp::RowsInFile> RowsToReadInBands(CFile& file, const FileBytes& h
     return bmp::FindRowsInFile(head.Span(), length);
 }
 
+// A file's bytes for the PNG decoder, read as the rows need them. A read
+// error is kept here, to be raised once the decoder has given up.
+class FileSource : public png::ByteSource {
+public:
+    explicit FileSource(CFile& file) : m_file(file) {}
+    std::size_t Read(std::uint8_t* out, std::size_t count) noexcept override {
+        std::size_t got = 0;
+        try {
+            while (got < count) {
+                const UINT n = m_file.Read(out + got, UINT(std::min<std::size_t>(count - got, std::size_t(1) << 30)));
+                if (n == 0) break;
+                got += n;
+            }
+        } catch (const CFileException& e) {
+            m_error = e;
+        } catch (...) {
+            m_error = CFileException(CFileException::genericException, 0, "");
+        }
+        return got;
+    }
+    const std::optional<CFileException>& Error() const { return m_error; }
+
+private:
+    CFile& m_file;
+    std::optional<CFileException> m_error;
+};
+
+// Bytes already in memory (another program's image).
+class SpanSource : public png::ByteSource {
+public:
+    explicit SpanSource(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+    std::size_t Read(std::uint8_t* out, std::size_t count) noexcept override {
+        const std::size_t n = std::min(count, m_bytes.size());
+        std::copy_n(m_bytes.data(), n, out);
+        m_bytes = m_bytes.subspan(n);
+        return n;
+    }
+
+private:
+    std::span<const std::uint8_t> m_bytes;
+};
+
+// Raised from the decoder's receiver when there is no palette to map onto.
+struct NoLibraryPalette {};
+
+// A PNG's rows mapped straight into the new entry a band at a time, by the
+// same rule as a decoded image: indices through the PLTE as colour table,
+// true colour to the nearest library colour. Only the entry and a band are
+// held.
+class PngEntryRows : public png::RowReceiver {
+public:
+    PngEntryRows(CZEBkitDoc& doc, const CString& path) : m_doc(doc), m_path(path) {}
+
+    void Start(const png::ImageInfo& png) override {
+        bmp::DecodedBitmap image;  // its shape and colours; no pixels
+        image.width = int(png.width);
+        image.height = int(png.height);
+        if (png.indexed) {
+            for (std::size_t k = 0; k + 2 < png.palette.size(); k += 3)
+                image.colours.push_back({png.palette[k], png.palette[k + 1], png.palette[k + 2]});
+            image.stride = (std::size_t(png.width) + 3) & ~std::size_t(3);
+        } else {
+            image.trueColour = true;
+            image.pixelBytes = 3;
+            image.stride = (std::size_t(png.width) * 3 + 3) & ~std::size_t(3);
+        }
+        m_trueColour = image.trueColour;
+        m_width = png.width;
+        const bool first = !m_doc.GetLibraryPalette();
+        if (first && !CreateLibraryPalette(m_doc, m_dc, image)) throw NoLibraryPalette{};
+        const auto info = Describe(image, first);
+        m_selected.emplace(m_dc, m_doc.GetLibraryPalette());
+        m_writer.emplace(m_dc, &info->bmiHeader, info.get());
+        m_progress.emplace(m_path, png.height);  // within the import's own: lets the windows repaint
+    }
+
+    void Rows(std::uint32_t first, std::uint32_t count, const std::uint8_t* rows, std::size_t stride) override {
+        if (!m_trueColour) {
+            if (!m_writer->Add(first, count, rows, stride)) throw CFormatException(m_path);
+            m_progress->Step(first + count);
+            return;
+        }
+        // Red, green, blue as the decoder gives them; blue, green, red as a DIB holds them.
+        const std::size_t rowBytes = m_width * 3;
+        m_band.resize(rowBytes * count);
+        for (std::size_t y = 0; y < count; ++y) {
+            const std::uint8_t* in = rows + y * stride;
+            std::uint8_t* out = m_band.data() + y * rowBytes;
+            for (std::size_t k = 0; k < rowBytes; k += 3) {
+                out[k] = in[k + 2];
+                out[k + 1] = in[k + 1];
+                out[k + 2] = in[k];
+            }
+        }
+        if (!m_writer->Add(first, count, m_band.data(), rowBytes)) throw CFormatException(m_path);
+        m_progress->Step(first + count);
+    }
+
+    gdi::HBITMAP Finish() {
+        gdi::HBITMAP bitmap = m_writer ? m_writer->Finish() : gdi::HBITMAP();
+        if (!bitmap) throw CFormatException(m_path);
+        return bitmap;
+    }
+
+private:
+    CZEBkitDoc& m_doc;
+    CString m_path;
+    CDisplayDC m_dc;
+    bool m_trueColour = false;
+    std::size_t m_width = 0;
+    std::optional<CForegroundPalette> m_selected;
+    std::optional<gdi::DibRowWriter> m_writer;
+    std::optional<CProgress> m_progress;
+    std::vector<std::uint8_t> m_band;
+};
+
 // Appends the new entry and tells the views.
 void Append(CZEBkitDoc& doc, gdi::HBITMAP bitmap) {
     doc.AddBitmap(bitmap);  // marks the document modified
     doc.UpdateAllViews(nullptr, CZEBkitDoc::kHintEntryAdded);
+}
+
+// The PNG in source (fileSize bytes) as the new entry. A read error of file
+// is raised rather than the decoder's word for the bytes it did not get.
+BOOL AddPng(CZEBkitDoc& doc, png::ByteSource& source, std::uint64_t fileSize, const CString& path,
+            const FileSource* file) {
+    PngEntryRows rows(doc, path);
+    try {
+        png::DecodePng(source, fileSize, rows);
+    } catch (const NoLibraryPalette&) {
+        return FALSE;
+    } catch (const png::PngFormatError& e) {
+        if (file && file->Error()) throw *file->Error();
+        throw CFormatException(path, e.what());
+    }
+    Append(doc, rows.Finish());
+    return TRUE;
 }
 
 BOOL ImportFile(CZEBkitDoc& doc, const CString& path) {
@@ -223,6 +327,11 @@ BOOL ImportFile(CZEBkitDoc& doc, const CString& path) {
     CFileException error(CFileException::none, 0, path);
     if (!file.Open(path, CFile::modeRead | CFile::shareExclusive, &error)) throw error;
     FileBytes bytes = ReadHead(file);
+    if (png::HasPngSignature(bytes.Span())) {
+        file.Seek(0, CFile::begin);
+        FileSource source(file);
+        return AddPng(doc, source, file.GetLength(), path, &source);
+    }
     const std::optional<bmp::RowsInFile> inBands = RowsToReadInBands(file, bytes);
     if (!inBands) {
         file.Seek(0, CFile::begin);
@@ -345,6 +454,10 @@ gdi::HBITMAP ToLibraryIndices(CZEBkitDoc& doc, gdi::HBITMAP bitmap) {
 BOOL PasteImageFile(CZEBkitDoc& doc, std::span<const std::uint8_t> bytes) {
     return WithMemoryException([&] {
         CProgress progress("Pasting", 2);  // decoded, then mapped to the palette
+        if (png::HasPngSignature(bytes)) {
+            SpanSource source(bytes);
+            return AddPng(doc, source, bytes.size(), kClipboardImage, nullptr);
+        }
         const bmp::DecodedBitmap image = Decode(bytes, kClipboardImage);
         progress.Step(1);
         return AddImage(doc, image);

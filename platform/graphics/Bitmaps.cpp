@@ -268,6 +268,84 @@ HBITMAP CreateDIBitmapFromBands(HDC dc, const BITMAPINFOHEADER* header, const BI
     return addBitmap(std::move(b));
 }
 
+struct DibRowWriter::State {
+    BitmapObject bitmap;
+    std::uint32_t palette = 0;
+    int depth = 0;
+    std::array<DWORD, 256> table{};
+    std::size_t next = 0;  // the first row still to come
+    const NearestColourGrid* builtGrid = nullptr;  // the palette's grid, built whole once
+};
+
+DibRowWriter::DibRowWriter(HDC dc, const BITMAPINFOHEADER* header, const BITMAPINFO* info) {
+    if (!header) return;
+    const DcObject* d = nullptr;
+    DibShape shape;
+    if (!readDib(dc, *header, d, shape) || !shape.topDown || (shape.depth == 8 && !info)) return;
+    try {
+        auto state = std::make_unique<State>();
+        if (!makeBitmap(int(shape.width), int(shape.height), 8, state->bitmap, false)) return;
+        state->palette = paletteOf(d);
+        state->depth = shape.depth;
+        if (shape.depth == 8) state->table = tableOf(*info);
+        m_state = std::move(state);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+DibRowWriter::~DibRowWriter() = default;
+
+bool DibRowWriter::Add(std::size_t first, std::size_t count, const BYTE* rows, std::size_t stride) {
+    if (!m_state) return false;
+    State& s = *m_state;
+    BitmapObject& b = s.bitmap;
+    const std::size_t w = std::size_t(b.width), target = std::size_t(b.widthBytes);
+    if (first != s.next || count > std::size_t(b.height) - first) {
+        m_state.reset();
+        return false;
+    }
+    BYTE* out = b.bits.data() + first * target;
+    try {
+        NearestColourService& colours = nearestColours();
+        if (s.depth == 8) {
+            const std::array<BYTE, 256>& map = colours.TableMap(s.palette, s.table);
+            for (std::size_t j = 0; j < count; ++j)
+                for (std::size_t x = 0; x < w; ++x) out[j * target + x] = map[rows[j * stride + x]];
+        } else {
+            NearestColourGrid& grid = colours.PaletteGrid(s.palette);
+            const std::size_t pixelBytes = std::size_t(s.depth / 8);
+            if (w * std::size_t(b.height) < kWholeGridPixels) {
+                MapRows(grid, rows, stride, pixelBytes, false, out, target, int(w), int(count));
+            } else {
+                // A large picture: the grid is built whole once, each band shared among threads.
+                if (s.builtGrid != &grid) grid.BuildAll(WorkerCount(w * std::size_t(b.height) * pixelBytes));
+                s.builtGrid = &grid;
+                const unsigned parts = unsigned(std::min<std::size_t>(WorkerCount(w * count * pixelBytes), count));
+                const NearestColourGrid& built = grid;
+                RunParts(parts, [&](unsigned k) {
+                    const std::size_t from = count * k / parts, to = count * (k + 1) / parts;
+                    MapRowsBuilt(built, rows + from * stride, stride, pixelBytes, false, out + from * target, target,
+                                 int(w), int(to - from));
+                });
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        m_state.reset();
+        return false;
+    }
+    if (target != w)
+        for (std::size_t j = 0; j < count; ++j) out[j * target + w] = 0;
+    s.next = first + count;
+    return true;
+}
+
+HBITMAP DibRowWriter::Finish() {
+    if (!m_state || m_state->next != std::size_t(m_state->bitmap.height)) return HBITMAP();
+    HBITMAP made = addBitmap(std::move(m_state->bitmap));
+    m_state.reset();
+    return made;
+}
+
 HBITMAP CreateDIBitmapFromColumns(HDC dc, int width, int height, const BYTE* columns, const BITMAPINFO* info) {
     const ColumnEntry entry{width, height, columns};
     HBITMAP out;

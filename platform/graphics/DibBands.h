@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 #include "platform/graphics/Gdi.h"
 
@@ -21,5 +22,28 @@ using DibBandSource = std::function<bool(std::size_t first, std::size_t count, B
 // CreateDIBitmap refuses.
 HBITMAP CreateDIBitmapFromBands(HDC dc, const BITMAPINFOHEADER* header, const BITMAPINFO* info,
                                 const DibBandSource& fill);
+
+// The same bitmap made of the rows of a top-down DIB that arrive in order
+// from a decoder, each band mapped as it comes, so that only the bitmap and
+// the band are held. Maps exactly as CreateDIBitmap would the whole image.
+class DibRowWriter {
+public:
+    // Nothing is made (Finish answers null) for what CreateDIBitmap refuses,
+    // a bottom-up header, or when memory runs out.
+    DibRowWriter(HDC dc, const BITMAPINFOHEADER* header, const BITMAPINFO* info);
+    ~DibRowWriter();
+    DibRowWriter(const DibRowWriter&) = delete;
+    DibRowWriter& operator=(const DibRowWriter&) = delete;
+
+    // Rows [first, first + count), stride bytes apart, in the header's depth.
+    // False (and nothing made) for rows out of order or beyond the image.
+    bool Add(std::size_t first, std::size_t count, const BYTE* rows, std::size_t stride);
+    // The bitmap once every row has come; null otherwise.
+    HBITMAP Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 }  // namespace gdi
