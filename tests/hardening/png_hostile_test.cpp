@@ -180,3 +180,76 @@ TEST(PngHostile, AnImportReportsTheFileAndLeavesTheLibraryAsItWas) {
         doc.DeleteContents();
     }
 }
+
+namespace {
+
+// Bytes in memory, counted as the decoder takes them.
+class CountingSource : public png::ByteSource {
+public:
+    explicit CountingSource(const Bytes& bytes) : m_bytes(bytes) {}
+    std::size_t Read(std::uint8_t* out, std::size_t count) noexcept override {
+        const std::size_t n = std::min(count, m_bytes.size() - m_read);
+        std::copy_n(m_bytes.data() + m_read, n, out);
+        m_read += n;
+        return n;
+    }
+    std::size_t BytesRead() const { return m_read; }
+
+private:
+    const Bytes& m_bytes;
+    std::size_t m_read = 0;
+};
+
+class KeptRows : public png::RowReceiver {
+public:
+    void Start(const png::ImageInfo&) override {}
+    void Rows(std::uint32_t, std::uint32_t count, const std::uint8_t* rows, std::size_t stride) override {
+        for (std::uint32_t k = 0; k < count; ++k) kept.insert(kept.end(), rows + k * stride, rows + k * stride + 3);
+    }
+    Bytes kept;
+};
+
+}  // namespace
+
+// A 1 x 1 image whose data runs on for a megabyte past its only row (data
+// that inflates a thousandfold would cost seconds): the rows are read, and
+// little of what follows.
+TEST(PngHostile, DataRunningOnPastTheRowsIsLeftUnread) {
+    Bytes raw = {0, 10, 20, 30};
+    std::uint32_t seed = 1;  // bytes that do not compress
+    for (std::size_t k = 0; k < (1u << 20); ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        raw.push_back(std::uint8_t(seed >> 24));
+    }
+    const Bytes file = MakePng(1, 1, 8, 2, raw);
+    ASSERT_GT(file.size(), 1u << 20);
+    CountingSource source(file);
+    KeptRows rows;
+    png::DecodePng(source, file.size(), rows);
+    EXPECT_EQ(rows.kept, (Bytes{10, 20, 30}));
+    EXPECT_LT(source.BytesRead(), 256u << 10);
+}
+
+// An import holds the entry and a band of rows, not the file or the whole
+// true-colour image: its peak stays within 2.5 bytes a pixel.
+TEST(PngHostile, AnImportOfALargeImageTakesLittleMoreThanItsEntry) {
+    constexpr std::uint32_t kSide = 2048;
+    Bytes rgba(std::size_t(kSide) * kSide * 4);
+    for (std::size_t k = 0; k < rgba.size(); ++k) rgba[k] = std::uint8_t(k * 2654435761u >> 24);
+    const Bytes file = png::EncodeRgba(kSide, kSide, rgba);
+    ASSERT_FALSE(file.empty());
+    rgba = {};
+    zebtest::TempFolder dir;
+    const std::string path = dir.File("large.png");
+    zebtest::WriteFile(path, file);
+    CZEBkitDoc doc;
+    ASSERT_TRUE(ImportBitmapFile(doc, path));  // gives the library its palette
+    std::size_t peak = 0;
+    {
+        zebtest::heap::Meter meter;
+        ASSERT_TRUE(ImportBitmapFile(doc, path));
+        peak = meter.Peak();
+    }
+    EXPECT_LT(peak, std::size_t(kSide) * kSide * 5 / 2);
+    doc.DeleteContents();
+}

@@ -7,12 +7,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "library/DisplayContext.h"
 #include "library/ImportBitmap.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/desktop/PngReader.h"
+#include "platform/desktop/PngWriter.h"
 #include "tests/support/library_test.h"
 #include "tests/support/private_fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 using zebtest::PixelsOf;
 using zebtest::SizeOf;
@@ -154,4 +157,124 @@ TEST(PngImport, SecondImportMapsOntoTheFirstPalette) {
             EXPECT_EQ(Rgb(e.peRed, e.peGreen, e.peBlue), SixBit(Expected(Pattern::Colour, x, y)));
         }
     doc.DeleteContents();
+}
+
+namespace {
+
+// The entry a whole decoded image gives when mapped at once, on the palette
+// the library has now: the reference the band-by-band import must equal.
+zebtest::Bytes MappedWhole(CZEBkitDoc& doc, const zebtest::Bytes& file, bool madeThePalette) {
+    const png::DecodedPng image = png::DecodePng(file);
+    gdi::BITMAPINFO info{};
+    info.bmiHeader.biSize = 40;
+    info.bmiHeader.biWidth = LONG(image.width);
+    info.bmiHeader.biHeight = -LONG(image.height);
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biCompression = gdi::BI_RGB;
+    std::vector<std::uint8_t> rows;
+    if (image.indexed) {
+        info.bmiHeader.biBitCount = 8;
+        const std::size_t stride = (image.width + 3) & ~3u;
+        rows.assign(stride * image.height, 0);
+        for (std::size_t y = 0; y < image.height; ++y)
+            std::copy_n(image.indices.data() + y * image.width, image.width, rows.data() + y * stride);
+        for (std::size_t k = 0; k * 3 < image.palette.size(); ++k) {
+            Rgb c{image.palette[3 * k], image.palette[3 * k + 1], image.palette[3 * k + 2]};
+            if (madeThePalette) c = SixBit(c);
+            info.bmiColors[k] = {BYTE(c.blue), BYTE(c.green), BYTE(c.red), 0};
+        }
+    } else {
+        info.bmiHeader.biBitCount = 32;
+        rows.resize(std::size_t(image.width) * image.height * 4);
+        for (std::size_t p = 0; p < std::size_t(image.width) * image.height; ++p) {
+            rows[4 * p] = image.rgb[3 * p + 2];
+            rows[4 * p + 1] = image.rgb[3 * p + 1];
+            rows[4 * p + 2] = image.rgb[3 * p];
+        }
+    }
+    CDisplayDC dc;
+    CForegroundPalette selected(dc, doc.GetLibraryPalette());
+    gdi::CBitmap bitmap;
+    bitmap.Attach(gdi::CreateDIBitmap(dc, &info.bmiHeader, gdi::CBM_INIT, rows.data(), &info, gdi::DIB_RGB_COLORS));
+    EXPECT_TRUE(bitmap.GetSafeHandle());
+    return bitmap.GetSafeHandle() ? PixelsOf(bitmap.GetSafeHandle()) : zebtest::Bytes();
+}
+
+// Colours spread over the cube, from a fixed seed, so that most pixels need
+// the nearest-colour rule.
+zebtest::Bytes Noise(std::size_t count, std::uint32_t seed) {
+    zebtest::Bytes bytes(count);
+    for (std::uint8_t& b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = std::uint8_t(seed >> 24);
+    }
+    return bytes;
+}
+
+zebtest::Bytes ExampleColours() {
+    zebtest::Bytes palette;
+    for (int k = 0; k < 200; ++k)
+        for (int c : {k * 37 % 256, k * 91 % 256, k * 13 % 256}) palette.push_back(std::uint8_t(c));
+    return palette;
+}
+
+}  // namespace
+
+// Rows are mapped into the entry a band at a time, as they are decoded; the
+// entry is the one the whole image mapped at once gives, whatever the kind,
+// size (one band or several, a last band cut short) or library palette, for
+// an imported file and for the same bytes pasted.
+TEST(PngImport, RowsMappedBandByBandEqualTheWholeImageMapped) {
+    enum class Made { Rgb, Rgba, Indexed };
+    struct Case {
+        const char* name;
+        Made kind;
+        std::uint32_t width, height;
+        bool libraryHasPalette;
+    };
+    const Case cases[] = {
+        {"rgb 1x1", Made::Rgb, 1, 1, false},         {"rgb 701x613", Made::Rgb, 701, 613, false},
+        {"rgb 3x1500", Made::Rgb, 3, 1500, true},    {"rgba 513x1031", Made::Rgba, 513, 1031, true},
+        {"rgba 97x5", Made::Rgba, 97, 5, false},     {"indexed 1027x1111", Made::Indexed, 1027, 1111, false},
+        {"indexed 5x3 on another palette", Made::Indexed, 5, 3, true},
+        {"indexed 2049x700 on another palette", Made::Indexed, 2049, 700, true},
+    };
+    zebtest::TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t pixels = std::size_t(c.width) * c.height;
+        zebtest::Bytes file;
+        if (c.kind == Made::Rgb) file = png::EncodeRgb(c.width, c.height, Noise(pixels * 3, c.width));
+        if (c.kind == Made::Rgba) file = png::EncodeRgba(c.width, c.height, Noise(pixels * 4, c.height));
+        if (c.kind == Made::Indexed) {
+            zebtest::Bytes indices = Noise(pixels, 7);
+            for (std::uint8_t& i : indices) i %= 200;
+            file = png::EncodeIndexed(c.width, c.height, indices, ExampleColours());
+        }
+        ASSERT_FALSE(file.empty());
+        const std::string path = folder.File("image.png");
+        zebtest::WriteFile(path, file);
+        for (bool paste : {false, true}) {
+            SCOPED_TRACE(paste ? "pasted" : "imported");
+            CZEBkitDoc doc;
+            if (c.libraryHasPalette) GivePaletteOfAllExpectedColours(doc);
+            ASSERT_TRUE(paste ? PasteImageFile(doc, file) : ImportBitmapFile(doc, CString(path)));
+            ASSERT_EQ(doc.m_bitmaps.GetSize(), 1);
+            const gdi::HBITMAP entry = doc.m_bitmaps[0]->GetSafeHandle();
+            EXPECT_EQ(SizeOf(entry).cx, LONG(c.width));
+            EXPECT_EQ(SizeOf(entry).cy, LONG(c.height));
+            EXPECT_EQ(PixelsOf(entry), MappedWhole(doc, file, !c.libraryHasPalette));
+            doc.DeleteContents();
+        }
+    }
+    // Every kind of file the fixtures hold, onto the palette a first import makes.
+    for (const Kind& kind : kKinds)
+        for (int width : kWidths) {
+            const auto path = Fixture(kind, width);
+            SCOPED_TRACE(path.string());
+            CZEBkitDoc doc;
+            ASSERT_TRUE(ImportBitmapFile(doc, path.string()));
+            EXPECT_EQ(PixelsOf(doc.m_bitmaps[0]->GetSafeHandle()), MappedWhole(doc, zebtest::ReadFile(path), true));
+            doc.DeleteContents();
+        }
 }
