@@ -38,8 +38,8 @@ constexpr std::size_t kBandBytes = 1u << 20;
 // Once the last row is being read, the file is read on this far at most,
 // for the end of the image and its checksums; whatever runs on further
 // (a long tail of data after the image) stays unread. Kept small because
-// compressed data inflates a thousandfold: 64 KiB of it is 64 MiB to inflate.
-constexpr std::uint64_t kTailBytes = 64u << 10;
+// compressed data inflates a thousandfold: 16 KiB of it is 16 MiB to inflate.
+constexpr std::uint64_t kTailBytes = 16u << 10;
 constexpr const char* kEnoughRead = "enough read";
 
 // Plain data, reached from libpng's callbacks.
