@@ -31,13 +31,15 @@ void EditHistory::Push(Step step) {
     }
 }
 
-void EditHistory::Inserted(int index) { Push({Kind::Insert, index, 0, nullptr}); }
+void EditHistory::Inserted(int index) { Push({Kind::Insert, index, 0, nullptr, nullptr}); }
 
 void EditHistory::Removed(int index, std::unique_ptr<gdi::CBitmap> entry) {
-    Push({Kind::Remove, index, 0, std::move(entry)});
+    Push({Kind::Remove, index, 0, std::move(entry), nullptr});
 }
 
-void EditHistory::Moved(int from, int to) { Push({Kind::Move, from, to, nullptr}); }
+void EditHistory::Moved(int from, int to) { Push({Kind::Move, from, to, nullptr, nullptr}); }
+
+void EditHistory::Changed(std::unique_ptr<WholeChange> change) { Push({Kind::Whole, 0, 0, nullptr, std::move(change)}); }
 
 bool EditHistory::Apply(Step& step, EntryList& list, bool forward) {
     const bool inserting = (step.kind == Kind::Insert) == forward;
@@ -61,6 +63,8 @@ bool EditHistory::Apply(Step& step, EntryList& list, bool forward) {
         else
             MoveEntry(list, step.to, step.index);
         return true;
+    case Kind::Whole:
+        return step.whole && step.whole->Apply(list, forward);
     }
     return false;
 }

@@ -24,6 +24,17 @@ public:
     void Removed(int index, std::unique_ptr<gdi::CBitmap> entry);
     void Moved(int from, int to);
 
+    // A change that takes itself back and makes itself again as a whole (a
+    // palette operation rewrites every entry at once).
+    class WholeChange {
+    public:
+        virtual ~WholeChange() = default;
+        // Forward makes the change again, else takes it back; false, with
+        // nothing changed, when the change no longer fits the list.
+        virtual bool Apply(EntryList& list, bool forward) = 0;
+    };
+    void Changed(std::unique_ptr<WholeChange> change);
+
     bool CanUndo() const { return m_done > 0; }
     bool CanRedo() const { return m_done < m_steps.size(); }
     // Takes back the last done step, or makes the first undone one again, on
@@ -45,12 +56,13 @@ public:
     bool IsAtSaved() const { return m_saved == m_done; }
 
 private:
-    enum class Kind { Insert, Remove, Move };
+    enum class Kind { Insert, Remove, Move, Whole };
     struct Step {
         Kind kind;
         int index;  // where the entry was inserted or removed; where a move started
         int to;     // where a move ended
         std::unique_ptr<gdi::CBitmap> held;  // the entry's bitmap while it is out of the list
+        std::unique_ptr<WholeChange> whole;
     };
 
     void Push(Step step);

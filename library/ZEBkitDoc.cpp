@@ -30,6 +30,12 @@ const MessageMap CZEBkitDoc::messageMap{&CDocument::messageMap, {
     OnUpdateCommand(ID_EDIT_UNDO, &CZEBkitDoc::OnUpdateEditUndo),
     OnCommand(ID_EDIT_REDO, &CZEBkitDoc::OnEditRedo),
     OnUpdateCommand(ID_EDIT_REDO, &CZEBkitDoc::OnUpdateEditRedo),
+    OnCommand(ID_PALETTE_LOAD, &CZEBkitDoc::OnPaletteLoad),
+    OnCommand(ID_PALETTE_SAVE_AS, &CZEBkitDoc::OnPaletteSaveAs),
+    OnCommand(ID_PALETTE_SORT_HUE, &CZEBkitDoc::OnPaletteSortHue),
+    OnCommand(ID_PALETTE_SORT_LIGHTNESS, &CZEBkitDoc::OnPaletteSortLightness),
+    OnCommand(ID_PALETTE_SORT_USE, &CZEBkitDoc::OnPaletteSortUse),
+    OnCommand(ID_PALETTE_COMPACT, &CZEBkitDoc::OnPaletteCompact),
 }};
 
 CZEBkitDoc::~CZEBkitDoc() {

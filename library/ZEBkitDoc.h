@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "library/EditHistory.h"
+#include "library/PaletteOps.h"
 #include "platform/framework/Array.h"
 #include "platform/framework/Document.h"
 #include "platform/graphics/GdiObjects.h"
@@ -16,6 +17,13 @@ gdi::HBITMAP DuplicateBitmap(gdi::HBITMAP source);
 
 // The program's own command: File > Import Bitmap... (Ctrl+I).
 inline constexpr UINT ID_FILE_IMPORT_BITMAP = 32771;
+// The Palette menu's commands (PaletteEdit.cpp).
+inline constexpr UINT ID_PALETTE_LOAD = 32800;
+inline constexpr UINT ID_PALETTE_SAVE_AS = 32801;
+inline constexpr UINT ID_PALETTE_SORT_HUE = 32802;
+inline constexpr UINT ID_PALETTE_SORT_LIGHTNESS = 32803;
+inline constexpr UINT ID_PALETTE_SORT_USE = 32804;
+inline constexpr UINT ID_PALETTE_COMPACT = 32805;
 
 class CZEBkitDoc : public CDocument {
 public:
@@ -29,6 +37,9 @@ public:
     static constexpr LPARAM kHintEntryAdded = 2;
     // The space before, between and above the entries of the strip.
     static constexpr int kEntrySpacing = 10;
+    // The hint of the views' update after a palette operation: the entries
+    // stand where they stood, their colours or pixel values changed.
+    static constexpr LPARAM kHintPaletteChanged = 3;
 
     // While one lives, the changes the list operations make are the user's
     // and go into the undo history, one step each. A change made without one
@@ -99,14 +110,30 @@ public:
     // (sum of spacing + width, topMargin + largest height), saturated to
     // drawing coordinates.
     gdi::SIZE GetLibraryExtent(int spacing, int topMargin);
-    // Changes with every change to the entry list, so that what is worked
-    // out from the list (the strip's layout) knows when to work it out
-    // again. No two documents of the process share a revision, so a view
-    // moved to another document never takes its list for the old one.
+    // Changes with every change to the entry list and to the entries'
+    // pixels, so that what is worked out from them (the strip's layout, the
+    // palette's usage) knows when to work it out again. No two documents of
+    // the process share a revision, so a view moved to another document
+    // never takes its list for the old one.
     std::uint64_t GetRevision() const { return m_revision; }
 
     // ID_FILE_IMPORT_BITMAP (ImportBitmap.cpp).
     void OnFileImportBitmap();
+
+    // The palette operations (PaletteEdit.cpp, PaletteEdit.h). The change's
+    // colours become the library palette, all 256 slots, kept in six bits a
+    // component; every 8-bit entry's pixels go through its map. One undo
+    // step inside an UndoableEdit; marks the library modified and updates
+    // the views.
+    void ChangePalette(const paletteops::Change& change);
+    // How the entries use each pixel value.
+    paletteops::Usage CountUsage();
+    void OnPaletteLoad();
+    void OnPaletteSaveAs();
+    void OnPaletteSortHue();
+    void OnPaletteSortLightness();
+    void OnPaletteSortUse();
+    void OnPaletteCompact();
 
     // ID_EDIT_UNDO and ID_EDIT_REDO, available while there is a step to take.
     void OnEditUndo();

@@ -32,3 +32,7 @@ int RunRemove(int argc, char** argv);  // EditCommands.cpp
 int RunMove(int argc, char** argv);    // EditCommands.cpp
 int RunThumbnail(int argc, char** argv);  // ThumbnailCommands.cpp
 int RunPalette(int argc, char** argv);  // PaletteCommand.cpp
+int RunSetPalette(int argc, char** argv);   // PaletteEditCommands.cpp
+int RunSortPalette(int argc, char** argv);  // PaletteEditCommands.cpp
+int RunCompact(int argc, char** argv);      // PaletteEditCommands.cpp
+int RunUsage(int argc, char** argv);        // PaletteEditCommands.cpp

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -91,3 +92,12 @@ int NoSuchEntry(const std::string& path, int index, int count) {
 void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     ReplaceFileContents(path, bytes.data(), bytes.size());
 }
+
+int WriteStandardOutput(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "zebtool: cannot write to standard output\n");
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+

@@ -44,3 +44,8 @@ int NoSuchEntry(const std::string& path, int index, int count);
 // place: path holds its old or its new contents, whatever happens. Raises the
 // file error on failure.
 void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// Writes text (any bytes) to standard output and answers the exit status:
+// kExitFailed, after saying so, when it cannot be written whole.
+int WriteStandardOutput(const std::string& text);
+

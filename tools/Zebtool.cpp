@@ -40,9 +40,21 @@ constexpr Command kCommands[] = {
      "--padding P\tat least P pixels between the entries and around them (default 0)\n"
      "--transparent INDEX\tfill the padding with this index (default 0) and make it transparent\n",
      RunSheet},
-    {"palette", "palette FILE [--format gpl|pal|hex]", "print the palette of a library for other programs",
-     "--format gpl|pal|hex\ta GIMP palette (the default), a JASC palette, or one #rrggbb line per colour\n",
+    {"palette", "palette FILE [--format gpl|pal|hex|act]", "print the palette of a library for other programs",
+     "--format gpl|pal|hex|act\ta GIMP palette (the default), a JASC palette, one #rrggbb line per colour, or an "
+     "Adobe colour table\n",
      RunPalette},
+    {"set-palette", "set-palette IN PALETTE OUT --keep-indices|--remap",
+     "give a library the colours of a palette file (GIMP, JASC, RIFF, Adobe, hex, PNG, BMP)",
+     "--keep-indices\tthe pixels keep their values; the colours change\n"
+     "--remap\tevery pixel moves to the nearest colour of the new palette\n",
+     RunSetPalette},
+    {"sort-palette", "sort-palette IN OUT --by hue|lightness|usage",
+     "reorder the palette, rewriting the pixels so every entry looks the same",
+     "--by hue|lightness|usage\tgreys then hue; darkest first; most used first\n", RunSortPalette},
+    {"compact", "compact IN OUT", "merge used duplicate colours and move the used colours to the front", nullptr,
+     RunCompact},
+    {"usage", "usage IN", "print how many pixels use each palette index: INDEX COUNT #rrggbb", nullptr, RunUsage},
     {"thumbnail", "thumbnail IN OUT.png SIZE", "draw the first entries of a library as a PNG picture", nullptr,
      RunThumbnail},
 };

@@ -45,6 +45,15 @@ const std::vector<PopupRows>& ExpectedMenu() {
           {"&Copy\tCtrl+C", ID_EDIT_COPY, false},
           {"&Paste\tCtrl+V", ID_EDIT_PASTE, false}}},
         {"&View", {{"&Status Bar", ID_VIEW_STATUS_BAR, false}, {"&Palette", ID_VIEW_PALETTE, false}}},
+        {"&Palette",
+         {{"&Load Palette...", ID_PALETTE_LOAD, false},
+          {"&Save Palette As...", ID_PALETTE_SAVE_AS, false},
+          {nullptr, 0, false},
+          {"Sort by &Hue", ID_PALETTE_SORT_HUE, false},
+          {"Sort by &Lightness", ID_PALETTE_SORT_LIGHTNESS, false},
+          {"Sort by &Use", ID_PALETTE_SORT_USE, false},
+          {nullptr, 0, false},
+          {"&Compact Palette", ID_PALETTE_COMPACT, false}}},
         {"&Help", {{"&About ZEBedit...", ID_APP_ABOUT, false}}},
     };
     return menu;
@@ -293,6 +302,23 @@ TEST_F(EditorFrame, MessageLineShowsThePromptOfTheHighlightedItem) {
     }
     emit file->aboutToHide();
     EXPECT_EQ(editor.PaneZero().toStdString(), "Ready");
+
+    QMenu* palette = editor.OpenPopup(3);
+    const Row paletteRows[] = {
+        {ID_PALETTE_LOAD, "Give the library the colours of a palette file, keeping the indices or the look"},
+        {ID_PALETTE_SAVE_AS, "Save the library's colours as a palette file for other programs"},
+        {ID_PALETTE_SORT_HUE, "Sort the palette by hue, greys first; the pictures stay the same"},
+        {ID_PALETTE_SORT_LIGHTNESS, "Sort the palette from dark to light; the pictures stay the same"},
+        {ID_PALETTE_SORT_USE, "Sort the palette by use, the most used colour first; the pictures stay the same"},
+        {ID_PALETTE_COMPACT, "Merge duplicate colours and put the used colours first; the pictures stay the same"}};
+    for (const Row& row : paletteRows) {
+        QAction* action = Editor::ActionFor(palette, row.id);
+        ASSERT_NE(action, nullptr) << row.id;
+        action->hover();
+        EXPECT_EQ(editor.PaneZero().toStdString(), row.prompt);
+    }
+    emit palette->aboutToHide();
+    EXPECT_EQ(editor.PaneZero().toStdString(), "Ready");
 }
 
 TEST_F(EditorFrame, StatusBarToggles) {
@@ -418,7 +444,7 @@ TEST_F(EditorFrame, AboutBoxCloses) {
             for (QLabel* label : box->findChildren<QLabel*>()) texts << label->text();
             close(box);
         });
-        QMenu* help = editor.OpenPopup(3);
+        QMenu* help = editor.OpenPopup(4);
         Editor::ActionFor(help, ID_APP_ABOUT)->trigger();  // the command runs from the event loop
         QCoreApplication::sendPostedEvents();               // returns when the box has closed
         emit help->aboutToHide();

@@ -5,15 +5,20 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QColorDialog>
+#include <QScreen>
 #include <QtTest/QTest>
 
 #include <cstdio>
 
+#include "library/FullRange.h"
 #include "library/ImportBitmap.h"
+#include "library/LibraryColours.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtPaletteWindow.h"
 #include "resources/Resource.h"
 #include "tests/support/editor_app.h"
+#include "tests/support/library_test.h"
 #include "tests/support/programs.h"
 #include "tests/support/private_fixture.h"
 #include "tests/support/files.h"
@@ -77,9 +82,10 @@ TEST_F(PaletteWindowTest, FollowsTheLibraryThroughNewOpenAndAFirstImport) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Palette().Colours()[1] == 0xFC0000u; }, 3000));
     EXPECT_EQ(Palette().Colours().size(), 256u);
     EXPECT_EQ(Palette().Colours()[3], 0x0000FCu);
-    EXPECT_EQ(StatusOver(1), "Index 1: #fc0000 (252, 0, 0)");
-    EXPECT_EQ(StatusOver(16 * 15 + 15), "Index 255: #808080 (128, 128, 128)");
-    EXPECT_EQ(StatusOver(4), "Index 4: #fcfc00 (252, 252, 0)");
+    // The colour as palette files get it, as the file stores it, and its use.
+    EXPECT_EQ(StatusOver(1), "Index 1: #ff0000, six-bit 63 0 0, 16 pixels in 1 entry");
+    EXPECT_EQ(StatusOver(16 * 15 + 15), "Index 255: #828282, six-bit 32 32 32, unused");
+    EXPECT_EQ(StatusOver(4), "Index 4: #ffff00, six-bit 63 63 0, unused");
 
     theApp.OnFileNew();
     EXPECT_TRUE(ShowsColours(256));
@@ -89,7 +95,8 @@ TEST_F(PaletteWindowTest, FollowsTheLibraryThroughNewOpenAndAFirstImport) {
     ASSERT_TRUE(ImportBitmapFile(editor.Doc(), zebtest::PrivateFixture(fs::path(ZEB_SOURCE_DIR) / "tests/fixtures/png/pil-p4-3.png").string()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Palette().Colours()[0] == 0x804020u; }, 3000));
     EXPECT_EQ(Palette().Colours().size(), 256u);
-    EXPECT_EQ(StatusOver(255), "Index 255: #808080 (128, 128, 128)") << "the opened library's colour, still on the display";
+    EXPECT_EQ(StatusOver(255), "Index 255: #828282, six-bit 32 32 32, unused")
+        << "the opened library's colour, still on the display";
 
     EXPECT_TRUE(ChooseViewPalette());  // checked while shown; hides it
     EXPECT_FALSE(Palette().IsVisible());
@@ -109,6 +116,15 @@ std::vector<std::uint32_t> StoredColours(const fs::path& file) {
         colours.push_back(std::uint32_t(c[0] << 2) << 16 | std::uint32_t(c[1] << 2) << 8 | std::uint32_t(c[2] << 2));
     }
     return colours;
+}
+
+// The shown colours at the full range, as files for other programs get them.
+std::vector<std::uint32_t> AtFullRange(const std::vector<std::uint32_t>& shown) {
+    std::vector<std::uint32_t> full;
+    for (std::uint32_t c : shown)
+        full.push_back(std::uint32_t(FullRange(std::uint8_t(c >> 16))) << 16 |
+                       std::uint32_t(FullRange(std::uint8_t(c >> 8))) << 8 | FullRange(std::uint8_t(c)));
+    return full;
 }
 
 // What `zebtool palette FILE --format hex` prints.
@@ -165,7 +181,143 @@ TEST_F(PaletteWindowTest, ShowsWhatASaveStoresAndZebtoolPrints) {
         const std::vector<std::uint32_t> stored = StoredColours(saved);
         ASSERT_EQ(stored.size(), 256u);
         EXPECT_TRUE(QTest::qWaitFor([&] { return Palette().Colours() == stored; }, 3000));
-        EXPECT_EQ(ZebtoolColours(saved, editor.Folder()), stored);
+        EXPECT_EQ(ZebtoolColours(saved, editor.Folder()), AtFullRange(stored));
     }
     QGuiApplication::clipboard()->clear();
+}
+
+namespace {
+
+// A library of two entries on LibraryBytes's colours (1 red, 3 blue), saved,
+// open in the editor with the palette window shown.
+class PaletteEditingTest : public PaletteWindowTest {
+protected:
+    void SetUp() override {
+        PaletteWindowTest::SetUp();
+        file = editor.Folder() / "editing.zeb";
+        zebtest::WriteFile(file, zebtest::LibraryBytes({{4, 4, 1}, {2, 3, 3}}));
+        saved = zebtest::ReadFile(file);
+        ASSERT_NE(theApp.OpenDocumentFile(file.string()), nullptr);
+        Palette().Show(true);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Palette().Window()));
+        ASSERT_TRUE(ShowsColours(256));
+    }
+    // What every pixel of the library shows.
+    std::vector<std::vector<bmp::Rgb>> Look() {
+        const LibraryColours colours(editor.Doc());
+        std::vector<std::vector<bmp::Rgb>> look;
+        for (int i = 0; i < editor.Doc().m_bitmaps.GetSize(); ++i) {
+            look.emplace_back();
+            for (std::uint8_t p : zebtest::PixelsOf(editor.Doc().m_bitmaps[i]->GetSafeHandle()))
+                look.back().push_back(colours[p]);
+        }
+        return look;
+    }
+    zebtest::Bytes Pixels(int entry) { return zebtest::PixelsOf(editor.Doc().m_bitmaps[entry]->GetSafeHandle()); }
+    // Presses on one swatch, moves over another (pressing Shift there when
+    // asked) and reports the status line, releases.
+    QString Drag(int from, int to, Qt::KeyboardModifiers modifiers) {
+        QWidget* grid = Palette().Grid();
+        QTest::mousePress(grid, Qt::LeftButton, Qt::NoModifier, QtPaletteWindow::CentreOf(from));
+        QTest::mouseMove(grid, QtPaletteWindow::CentreOf(to));
+        if (modifiers & Qt::ShiftModifier) QTest::keyPress(grid, Qt::Key_Shift, Qt::ShiftModifier);
+        const QString during = Palette().StatusText();
+        QTest::mouseRelease(grid, Qt::LeftButton, modifiers, QtPaletteWindow::CentreOf(to));
+        if (modifiers & Qt::ShiftModifier) QTest::keyRelease(grid, Qt::Key_Shift);
+        ProcessEvents();  // the swap runs from the event loop
+        return during;
+    }
+    // Ctrl+Z in the main window, then the library as a save writes it.
+    zebtest::Bytes UndoAndSave() {
+        QTest::keyClick(editor.ViewWidget(), Qt::Key_Z, Qt::ControlModifier);
+        ProcessEvents();
+        const fs::path again = editor.Folder() / "after-undo.zeb";
+        EXPECT_TRUE(editor.Doc().OnSaveDocument(again.string()));
+        return zebtest::ReadFile(again);
+    }
+
+    fs::path file;
+    zebtest::Bytes saved;
+};
+
+}  // namespace
+
+TEST_F(PaletteEditingTest, DraggingASwatchSwapsKeepingTheLookAndUndoGivesBackTheFile) {
+    const auto look = Look();
+    const QString during = Drag(1, 3, Qt::NoModifier);
+    EXPECT_EQ(during.toStdString(), "Swap 1 and 3 with their pixels: the pictures stay the same (Shift: the colours only)");
+    EXPECT_EQ(Look(), look);
+    EXPECT_EQ(Pixels(0), zebtest::Bytes(16, 3));
+    EXPECT_EQ(Pixels(1), zebtest::Bytes(6, 1));
+    EXPECT_TRUE(editor.Doc().IsModified());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Palette().Colours()[3] == 0xFC0000u; }, 3000)) << "the window follows";
+    EXPECT_TRUE(UndoAndSave() == saved);
+    EXPECT_EQ(Look(), look);
+}
+
+TEST_F(PaletteEditingTest, ShiftDragSwapsTheColoursOnly) {
+    const QString during = Drag(1, 3, Qt::ShiftModifier);
+    EXPECT_EQ(during.toStdString(),
+              "Swap the colours of 1 and 3 only: their pixels keep their indices, so the pictures change");
+    EXPECT_EQ(Pixels(0), zebtest::Bytes(16, 1));
+    EXPECT_EQ(LibraryColours(editor.Doc())[1], (bmp::Rgb{0, 0, 252}));
+    EXPECT_EQ(Look()[0][0], (bmp::Rgb{0, 0, 252})) << "the red entry is blue now";
+    EXPECT_TRUE(UndoAndSave() == saved);
+}
+
+TEST_F(PaletteEditingTest, DoubleClickOrEnterEditsAColourInSixBits) {
+    QString title;
+    WhenModal<QColorDialog>([&](QColorDialog* dialog) {
+        title = dialog->windowTitle();
+        EXPECT_EQ(dialog->currentColor(), QColor(255, 0, 0)) << "starts from the colour at the full range";
+        dialog->setCurrentColor(QColor(255, 3, 130));
+        dialog->accept();
+    });
+    QTest::mouseDClick(Palette().Grid(), Qt::LeftButton, Qt::NoModifier, QtPaletteWindow::CentreOf(1));
+    ProcessEvents();
+    EXPECT_EQ(title.toStdString(), "Colour of Index 1 (the library keeps six bits a component: 0 to 63)");
+    EXPECT_EQ(LibraryColours(editor.Doc())[1], (bmp::Rgb{252, 0, 128}));
+    EXPECT_EQ(Pixels(0), zebtest::Bytes(16, 1));
+    EXPECT_EQ(StatusOver(1), "Index 1: #ff0082, six-bit 63 0 32, 16 pixels in 1 entry");
+    EXPECT_TRUE(UndoAndSave() == saved);
+
+    // Enter on the current swatch (chosen with a click) asks too; Cancel changes nothing.
+    QTest::mouseClick(Palette().Grid(), Qt::LeftButton, Qt::NoModifier, QtPaletteWindow::CentreOf(3));
+    bool asked = false;
+    WhenModal<QColorDialog>([&](QColorDialog* dialog) {
+        asked = dialog->windowTitle().startsWith("Colour of Index 3");
+        dialog->reject();
+    });
+    QTest::keyClick(Palette().Grid(), Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(editor.Doc().IsModified());
+}
+
+TEST_F(PaletteWindowTest, OpensBesideTheMainWindowInsideTheScreenAndEscapeClosesIt) {
+    const QRect screen = editor.Window()->screen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QPoint at;
+        bool right;
+    };
+    for (const Case& c : {Case{"room on the right", screen.topLeft() + QPoint(20, 30), true},
+                          Case{"at the right edge", QPoint(screen.right() - 320, screen.top() + 30), false}}) {
+        SCOPED_TRACE(c.name);
+        editor.Window()->resize(300, 240);
+        editor.Window()->move(c.at);
+        ProcessEvents();
+        Palette().Show(true);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Palette().Window()));
+        const QRect main = editor.Window()->frameGeometry(), palette = Palette().Window()->frameGeometry();
+        EXPECT_TRUE(screen.contains(palette)) << "inside the screen";
+        if (c.right)
+            EXPECT_GT(palette.left(), main.right());
+        else
+            EXPECT_LT(palette.right(), main.left());
+        EXPECT_EQ(palette.top(), main.top());
+        QTest::keyClick(Palette().Grid(), Qt::Key_Escape);
+        ProcessEvents();
+        EXPECT_FALSE(Palette().IsVisible());
+    }
 }

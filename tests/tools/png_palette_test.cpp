@@ -69,19 +69,22 @@ TEST_F(PngToolTest, UnpackOfALibraryFileKeepsIndicesThatRepeatAColour) {
 
 TEST_F(PngToolTest, PaletteFormatsByteForByte) {
     zebtest::WriteFile(Path("tiny.zeb"), TinyPaletteLibrary());
+    // At the full range: stored 63 is 255 and 32 is 130, not 252 and 128.
     std::string gpl = "GIMP Palette\nName: tiny\nColumns: 16\n#\n"
-                      "252   0   0\tIndex 0\n"
-                      "  0 128 252\tIndex 1\n"
+                      "255   0   0\tIndex 0\n"
+                      "  0 130 255\tIndex 1\n"
                       "  4   8  12\tIndex 2\n";
-    std::string pal = "JASC-PAL\r\n0100\r\n256\r\n252 0 0\r\n0 128 252\r\n4 8 12\r\n";
-    std::string hex = "#fc0000\n#0080fc\n#04080c\n";
+    std::string pal = "JASC-PAL\r\n0100\r\n256\r\n255 0 0\r\n0 130 255\r\n4 8 12\r\n";
+    std::string hex = "#ff0000\n#0082ff\n#04080c\n";
+    std::string act = {'\xff', 0, 0, 0, '\x82', '\xff', 4, 8, 12};
     for (int k = 3; k < 256; ++k) {
         gpl += "  0   0   0\tIndex " + std::to_string(k) + "\n";
         pal += "0 0 0\r\n";
         hex += "#000000\n";
+        act += std::string(3, '\0');
     }
     const std::pair<std::string, std::string> cases[] = {
-        {"", gpl}, {" --format gpl", gpl}, {" --format pal", pal}, {" --format hex", hex}};
+        {"", gpl}, {" --format gpl", gpl}, {" --format pal", pal}, {" --format hex", hex}, {" --format act", act}};
     for (const auto& [option, want] : cases) {
         SCOPED_TRACE(option);
         ProgramRun run = Zebtool("palette " + Quoted("tiny.zeb") + option);
