@@ -1,6 +1,6 @@
 #include "app/PaletteWindow.h"
 
-#include "library/FullRange.h"
+#include "platform/graphics/FullRange.h"
 #include "library/LibraryColours.h"
 #include "library/PaletteEdit.h"
 #include "library/ZEBkitDoc.h"
@@ -27,7 +27,7 @@ QtPaletteWindow::Contents CPaletteWindow::Contents() {
     for (std::size_t k = 0; k < LibraryColours::kCount; ++k) {
         const bmp::Rgb& c = table[k];
         contents.colours.push_back(Packed(c));
-        contents.fullRange.push_back(Packed({FullRange(c.red), FullRange(c.green), FullRange(c.blue)}));
+        contents.fullRange.push_back(FullRangeRgb(Packed(c)));
     }
     // Counted again only after the entries or their pixels changed.
     if (doc != m_countedDoc || doc->GetRevision() != m_countedAt) {

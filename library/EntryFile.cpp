@@ -4,7 +4,7 @@
 #include <string>
 
 #include "library/BmpWriter.h"
-#include "library/FullRange.h"
+#include "platform/graphics/FullRange.h"
 #include "platform/desktop/PngWriter.h"
 
 EntryIndices ReadEntryIndices(gdi::HBITMAP entry) {

@@ -1,18 +1,4 @@
-// How a stored palette component leaves the program for other programs.
-//
-// The library file keeps six bits per component, and the display shows a
-// stored v as v << 2, so a stored 63 would reach a paint program as 252, an
-// off-white. Files written for other programs (palette files, unpacked
-// images, the clipboard's PNG, sheets, headers) use the whole 0-255 range
-// instead: v becomes (v * 255 + 31) / 63, which is 0 for 0 and 255 for 63,
-// and reads back (>> 2) to the same stored value for every v.
+// The display owns the rule by which colours leave for other programs.
 #pragma once
 
-#include <cstdint>
-
-// A display component (a stored six-bit value shifted left by two; the low
-// two bits are ignored) expanded to the full range.
-constexpr std::uint8_t FullRange(std::uint8_t displayComponent) {
-    const unsigned v = displayComponent >> 2u;
-    return std::uint8_t((v * 255u + 31u) / 63u);
-}
+#include "platform/graphics/FullRange.h"

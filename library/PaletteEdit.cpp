@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "library/DisplayContext.h"
-#include "library/FullRange.h"
+#include "platform/graphics/FullRange.h"
 #include "library/LibraryColours.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/File.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "library/FullRange.h"
+#include "platform/graphics/FullRange.h"
 #include "library/LibraryColours.h"
 #include "library/ZEBkitDoc.h"
 #include "tools/Commands.h"

@@ -2,6 +2,8 @@
 // of other programs' images into device bitmaps.
 #include "platform/qt/QtClipboard.h"
 
+#include "platform/graphics/FullRange.h"
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -171,9 +173,10 @@ QImage ImageFromBitmap(gdi::HBITMAP bitmap, const ClipboardColours* colours) {
             image = QImage(width, height, QImage::Format_Indexed8);
             if (image.isNull()) return image;
             // Without colours of their own, the pixel values mean what the display shows now.
+            // Other programs get them at the full range, as every export does.
             const std::uint32_t* table = colours ? colours->data() : gdi::DisplayTable();
             QList<QRgb> rgb(256);
-            for (int i = 0; i < 256; ++i) rgb[i] = 0xFF000000u | table[i];
+            for (int i = 0; i < 256; ++i) rgb[i] = 0xFF000000u | FullRangeRgb(table[i]);
             image.setColorTable(rgb);
             for (int y = 0; y < height; ++y)
                 std::memcpy(image.scanLine(y), bits + std::size_t(y) * bm.bmWidthBytes, std::size_t(width));

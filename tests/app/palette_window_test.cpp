@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-#include "library/FullRange.h"
+#include "platform/graphics/FullRange.h"
 #include "library/ImportBitmap.h"
 #include "library/LibraryColours.h"
 #include "platform/qt/QtClipboard.h"
@@ -121,9 +121,7 @@ std::vector<std::uint32_t> StoredColours(const fs::path& file) {
 // The shown colours at the full range, as files for other programs get them.
 std::vector<std::uint32_t> AtFullRange(const std::vector<std::uint32_t>& shown) {
     std::vector<std::uint32_t> full;
-    for (std::uint32_t c : shown)
-        full.push_back(std::uint32_t(FullRange(std::uint8_t(c >> 16))) << 16 |
-                       std::uint32_t(FullRange(std::uint8_t(c >> 8))) << 8 | FullRange(std::uint8_t(c)));
+    for (std::uint32_t c : shown) full.push_back(FullRangeRgb(c));
     return full;
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "tests/support/fake_clipboard.h"
+#include "platform/graphics/FullRange.h"
 #include "tests/clipboard/cross_process.h"
 
 using namespace zebtest;
@@ -157,7 +158,8 @@ TEST_P(CopyToXclip, GivesAPngOfTheEntrysSizeAndColours) {
 
     // The copying library has no palette: its colours are the display's
     // (halftone), six bits a component as a save keeps them. Its 1- and
-    // 32-bit entry became the indices of the colours the display showed.
+    // 32-bit entry became the indices of the colours the display showed. The
+    // PNG has them at the full range.
     const Snapshot entry = Expected(e.w, e.h, e.depth, 4);
     const std::vector<std::uint32_t> stored = StoredHalftoneColours();
     int wrong = 0;
@@ -166,7 +168,7 @@ TEST_P(CopyToXclip, GivesAPngOfTheEntrysSizeAndColours) {
             const std::uint32_t want =
                 e.depth == 8 ? stored[entry.bits[std::size_t(y) * transfer::DeviceRowBytes(e.w, 8) + x]]
                              : NearestHalftone(ColourAt(entry, x, y)) & 0xFCFCFC;
-            if ((image.pixel(x, y) & 0xFFFFFF) != want) ++wrong;
+            if ((image.pixel(x, y) & 0xFFFFFF) != FullRangeRgb(want)) ++wrong;
         }
     EXPECT_EQ(wrong, 0);
 }

@@ -11,6 +11,7 @@
 
 #include "tests/support/fake_clipboard.h"
 #include "platform/desktop/PngWriter.h"
+#include "platform/graphics/FullRange.h"
 #include "platform/qt/QtClipboard.h"
 
 using namespace zebtest;
@@ -80,7 +81,8 @@ TEST_F(QtClipboardTest, PublishesTheExactFormAndAPngInTheColoursOfTheCopy) {
     EXPECT_EQ(Take(decoded), Expected(9, 4, 8, 2));
     gdi::DeleteObject(decoded);
 
-    // The display's colours change after the copy; the PNG keeps those of the copy.
+    // The display's colours change after the copy; the PNG keeps those of the
+    // copy, at the full range as every file for other programs has them.
     const std::vector<std::uint32_t> atCopy = HalftoneColours();
     gdi::LOGPALETTE reds;
     reds.palNumEntries = 256;
@@ -99,7 +101,8 @@ TEST_F(QtClipboardTest, PublishesTheExactFormAndAPngInTheColoursOfTheCopy) {
     const Snapshot entry = Expected(9, 4, 8, 2);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 9; ++x)
-            ASSERT_EQ(png.pixel(x, y) & 0xFFFFFF, atCopy[entry.bits[std::size_t(y) * 10 + x]]) << x << "," << y;
+            ASSERT_EQ(png.pixel(x, y) & 0xFFFFFF, FullRangeRgb(atCopy[entry.bits[std::size_t(y) * 10 + x]]))
+                << x << "," << y;
 }
 
 TEST_F(QtClipboardTest, ImagesOfOneAndThirtyTwoBitsAreTheirOwnColours) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "library/FullRange.h"
+#include "platform/graphics/FullRange.h"
 
 TEST(FullRange, EndsAreBlackAndWhite) {
     EXPECT_EQ(FullRange(0), 0);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "library/BmpReader.h"
-#include "library/FullRange.h"
+#include "platform/graphics/FullRange.h"
 #include "platform/desktop/PngReader.h"
 #include "tests/support/zebtool_run.h"
 

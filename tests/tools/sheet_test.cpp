@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "library/FullRange.h"
+#include "platform/graphics/FullRange.h"
 #include "library/Json.h"
 #include "platform/desktop/PngReader.h"
 #include "tests/support/zebtool_run.h"
