@@ -19,12 +19,18 @@
 
 namespace {
 
-// Loads in, changes it, saves it as out. The sequences report their own failures.
+// Loads in, changes it, saves it as out. Each failure is reported naming its file.
 int ChangeAndSave(const char* in, const char* out, const std::function<void(CZEBkitDoc&)>& change) {
     CZEBkitDoc doc;
-    if (!doc.OnOpenDocument(in)) return kExitFailed;
-    change(doc);
-    const bool saved = doc.OnSaveDocument(out);
+    if (!OpenLibrary(doc, in)) return kExitFailed;
+    try {
+        change(doc);
+    } catch (const CException& e) {
+        Failed(in, e);
+        doc.DeleteContents();
+        return kExitFailed;
+    }
+    const bool saved = SaveLibrary(doc, out);
     doc.DeleteContents();
     return saved ? kExitOk : kExitFailed;
 }
@@ -52,7 +58,13 @@ int RunSetPalette(int argc, char** argv) {
     if (a.flags[0] != "--keep-indices" && a.flags[0] != "--remap") return CommandUsage(argv[0]);
     const bool remap = a.flags[0] == "--remap";
     // The palette first: a bad palette file is reported before the library is read.
-    const std::vector<bmp::Rgb> colours = ReadPaletteFile(a.positional[1]);
+    std::vector<bmp::Rgb> colours;
+    try {
+        colours = ReadPaletteFile(a.positional[1]);
+    } catch (const CException& e) {
+        Failed(a.positional[1], e);
+        return kExitFailed;
+    }
     return ChangeAndSave(a.positional[0], a.positional[2], [&](CZEBkitDoc& doc) { LoadPalette(doc, colours, remap); });
 }
 
@@ -75,9 +87,17 @@ int RunCompact(int argc, char** argv) {
 int RunUsage(int argc, char** argv) {
     if (argc != 2) return CommandUsage(argv[0]);
     CZEBkitDoc doc;
-    if (!doc.OnOpenDocument(argv[1])) return kExitFailed;
-    const paletteops::Usage usage = doc.CountUsage();
-    const std::vector<bmp::Rgb> colours = ExportColours(doc);
+    if (!OpenLibrary(doc, argv[1])) return kExitFailed;
+    paletteops::Usage usage;
+    std::vector<bmp::Rgb> colours;
+    try {
+        usage = doc.CountUsage();
+        colours = ExportColours(doc);
+    } catch (const CException& e) {
+        Failed(argv[1], e);
+        doc.DeleteContents();
+        return kExitFailed;
+    }
     doc.DeleteContents();
     std::string text;
     char line[64];

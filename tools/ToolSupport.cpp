@@ -95,7 +95,7 @@ void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& by
 
 int WriteStandardOutput(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "zebtool: cannot write to standard output\n");
+        Failed("standard output", "cannot write the output");
         return kExitFailed;
     }
     return kExitOk;

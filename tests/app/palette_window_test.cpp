@@ -319,3 +319,60 @@ TEST_F(PaletteWindowTest, OpensBesideTheMainWindowInsideTheScreenAndEscapeCloses
         EXPECT_FALSE(Palette().IsVisible());
     }
 }
+
+// The Palette menu as a user takes it: Load Palette... asks for a file and
+// whether to keep the indices, each operation is one step that Ctrl+Z takes
+// back to the saved file, and Save Palette As... writes the chosen form.
+TEST_F(PaletteEditingTest, PaletteMenuLoadsSortsAndSaves) {
+    auto choose = [&](UINT id) {
+        QMenu* menu = editor.OpenPopup(3);
+        QAction* item = Editor::ActionFor(menu, id);
+        ASSERT_TRUE(item && item->isEnabled()) << id;
+        item->trigger();
+        QCoreApplication::sendPostedEvents();  // the command runs from the event loop
+        ProcessEvents();
+        emit menu->aboutToHide();
+    };
+    // Blue, then red: remapped, the red entry's pixels go to 1, the blue one's to 0.
+    const fs::path gpl = editor.Folder() / "menu.gpl";
+    zebtest::WriteText(gpl, "GIMP Palette\n  0   0 255\n255   0   0\n");
+    prompts.AnswerFile(gpl.string());
+    prompts.AnswerBox(IDNO);
+    choose(ID_PALETTE_LOAD);
+    ASSERT_EQ(prompts.requests.size(), 1u);
+    EXPECT_EQ(prompts.requests[0].title, "Load Palette");
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text.rfind("Keep the pixels' indices?", 0), 0u);
+    EXPECT_EQ(prompts.asked[0].type & 0x0F, MB_YESNOCANCEL);
+    EXPECT_EQ(Pixels(0), zebtest::Bytes(16, 1));
+    EXPECT_EQ(Pixels(1), zebtest::Bytes(6, 0));
+    EXPECT_TRUE(editor.Doc().IsModified());
+    EXPECT_TRUE(UndoAndSave() == saved);
+
+    // Yes keeps the indices: the red entry shows blue.
+    prompts.AnswerFile(gpl.string());
+    prompts.AnswerBox(IDYES);
+    choose(ID_PALETTE_LOAD);
+    EXPECT_EQ(Pixels(0), zebtest::Bytes(16, 1));
+    EXPECT_EQ(Look()[0][0], (bmp::Rgb{252, 0, 0}));
+    EXPECT_EQ(Look()[1][0], (bmp::Rgb{0, 0, 0})) << "index 3 is past the file's two colours";
+    EXPECT_TRUE(UndoAndSave() == saved);
+
+    const auto look = Look();
+    for (UINT id : {ID_PALETTE_SORT_HUE, ID_PALETTE_SORT_LIGHTNESS, ID_PALETTE_SORT_USE, ID_PALETTE_COMPACT}) {
+        SCOPED_TRACE(id);
+        choose(id);
+        EXPECT_EQ(Look(), look);
+        EXPECT_TRUE(editor.Doc().IsModified());
+        EXPECT_TRUE(UndoAndSave() == saved);
+    }
+
+    // An Adobe table, at the full range: red at 1 is ff 00 00.
+    const fs::path act = editor.Folder() / "out.act";
+    prompts.AnswerFile(act.string());
+    choose(ID_PALETTE_SAVE_AS);
+    const zebtest::Bytes table = zebtest::ReadFile(act);
+    ASSERT_EQ(table.size(), 768u);
+    EXPECT_EQ(zebtest::Bytes(table.begin() + 3, table.begin() + 12), (zebtest::Bytes{255, 0, 0, 0, 255, 0, 0, 0, 255}));
+    EXPECT_FALSE(editor.Doc().IsModified()) << "saving the palette changes nothing";
+}
