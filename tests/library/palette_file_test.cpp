@@ -127,7 +127,10 @@ TEST_P(PaletteFileErrors, NameTheFileAndTheLine) {
         ReadPalette(GetParam().bytes, "my.pal");
         FAIL() << "read without an error";
     } catch (const PaletteFileError& e) {
-        EXPECT_EQ(std::string(e.what()), GetParam().message);
+        // A reason the image readers give is theirs: only the part before it is ours.
+        const std::string& want = GetParam().message;
+        const std::string got = e.what();
+        EXPECT_EQ(want.ends_with("(") ? got.substr(0, want.size()) : got, want);
     }
 }
 
@@ -176,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return png::EncodeRgba(1, 1, rgba);
                   }(),
                   "my.pal: the PNG image has no colour table (it is not an indexed image)."},
-        ErrorCase{"damaged bmp", Text(std::string("BM\x10\0", 4)), "my.pal: the bitmap cannot be read (file too short)."},
+        ErrorCase{"damaged bmp", Text(std::string("BM\x10\0", 4)), "my.pal: the bitmap cannot be read ("},
         ErrorCase{"anything else", Text("hello\n"),
                   "my.pal: not a palette file (GIMP, JASC or RIFF palette, Adobe colour table, hex colours, or a PNG "
                   "or BMP image with a colour table)."},
