@@ -10,6 +10,7 @@
 #include "platform/framework/Progress.h"
 #include "platform/framework/WinApp.h"
 #include "resources/Resource.h"
+#include "view/ViewCommands.h"
 #include "platform/framework/View.h"
 
 namespace {
@@ -18,8 +19,9 @@ namespace {
 constexpr DWORD kStatusBarStyle = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM | CBRS_BORDER_TOP;
 static_assert(kStatusBarStyle == 0x50008200);
 
-// Pane 0 is the message line; the others show their string while the lock is on.
-constexpr UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+// Pane 0 is the message line; the next three show their string while the
+// lock is on; the last shows the view's zoom.
+constexpr UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL, ID_INDICATOR_ZOOM};
 
 }  // namespace
 

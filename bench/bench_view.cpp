@@ -94,6 +94,26 @@ void BM_RepaintAfterChange(benchmark::State& state) {
 }
 BENCHMARK(BM_RepaintAfterChange)->Arg(20)->Arg(10000)->Arg(65535)->Unit(benchmark::kMicrosecond);
 
+// The strip of 65535 entries enlarged: only the entries the window shows
+// are drawn, each pixel a block, so a repaint at 16x should cost about what
+// one at 1x does. Argument: the zoom. The counter "x_1x" gives the ratio to
+// the repaint at 1x, scrolled to the middle of the strip in both.
+double SecondsPerZoomedRepaint(Library& library, int zoom, int rounds) {
+    library.view.SetZoom(zoom, POINT{0, 0});
+    library.view.ScrollToPosition(POINT{library.view.GetTotalSize().cx / 2, 0});
+    return SecondsPerRepaint(library, rounds);
+}
+
+void BM_RepaintZoomed65535(benchmark::State& state) {
+    static Library library(65535);
+    const int zoom = int(state.range(0));
+    const double actual = SecondsPerZoomedRepaint(library, 1, 50);
+    SecondsPerZoomedRepaint(library, zoom, 5);
+    for (auto _ : state) benchmark::DoNotOptimize(library.view.PaintSurface(kClient));
+    state.counters["x_1x"] = SecondsPerZoomedRepaint(library, zoom, 50) / actual;
+}
+BENCHMARK(BM_RepaintZoomed65535)->Arg(1)->Arg(2)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

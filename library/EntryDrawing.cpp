@@ -12,7 +12,7 @@ std::uint64_t CZEBkitDoc::NextRevision() {
     return ++last;
 }
 
-gdi::POINT CZEBkitDoc::DrawBitmap(gdi::CDC* dc, int nIndex, int x, int y, BOOL bSelected) {
+gdi::POINT CZEBkitDoc::DrawBitmap(gdi::CDC* dc, int nIndex, int x, int y, BOOL bSelected, int zoom) {
     gdi::CBitmap* bitmap = m_bitmaps[nIndex];
     gdi::BITMAP bm{};
     bitmap->GetBitmap(&bm);
@@ -23,9 +23,9 @@ gdi::POINT CZEBkitDoc::DrawBitmap(gdi::CDC* dc, int nIndex, int x, int y, BOOL b
     if (memory.CreateCompatibleDC(dc)) {
         gdi::CSelection selected(memory, bitmap->GetSafeHandle());
         if (selected.IsSelected())
-            dc->BitBlt(x, y, bm.bmWidth, bm.bmHeight, &memory, 0, 0, bSelected ? gdi::SRCINVERT : gdi::SRCCOPY);
+            dc->StretchBlt(x, y, bm.bmWidth, bm.bmHeight, &memory, 0, 0, zoom, bSelected ? gdi::SRCINVERT : gdi::SRCCOPY);
     }
-    return {x + bm.bmWidth + kEntrySpacing, y};
+    return {x + (bm.bmWidth + kEntrySpacing) * zoom, y};
 }
 
 gdi::SIZE CZEBkitDoc::GetLibraryExtent(int spacing, int topMargin) {

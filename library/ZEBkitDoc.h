@@ -105,8 +105,9 @@ public:
 
     // Draws entry nIndex (a valid index) with its top-left corner at (x, y),
     // inverted against the background when selected; answers where the next
-    // entry goes: (x + width + kEntrySpacing, y).
-    gdi::POINT DrawBitmap(gdi::CDC* dc, int nIndex, int x, int y, BOOL bSelected);
+    // entry goes: (x + width + kEntrySpacing, y). Enlarged by a whole zoom,
+    // each pixel is a zoom x zoom block and so is the spacing.
+    gdi::POINT DrawBitmap(gdi::CDC* dc, int nIndex, int x, int y, BOOL bSelected, int zoom = 1);
     // (sum of spacing + width, topMargin + largest height), saturated to
     // drawing coordinates.
     gdi::SIZE GetLibraryExtent(int spacing, int topMargin);

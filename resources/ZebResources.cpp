@@ -7,6 +7,7 @@
 #include "resources/Icons.h"
 #include "resources/Resource.h"
 #include "resources/VersionRecord.h"
+#include "view/ViewCommands.h"
 
 namespace {
 
@@ -33,7 +34,11 @@ MenuResource MainMenu() {
                         Item("&Copy\tCtrl+C", ID_EDIT_COPY),
                         Item("&Paste\tCtrl+V", ID_EDIT_PASTE)}),
         Popup("&View", {Item("&Status Bar", ID_VIEW_STATUS_BAR),
-                        Item("&Palette", ID_VIEW_PALETTE)}),
+                        Item("&Palette", ID_VIEW_PALETTE),
+                        Separator(),
+                        Item("Zoom &In\tCtrl++", ID_VIEW_ZOOM_IN),
+                        Item("Zoom &Out\tCtrl+-", ID_VIEW_ZOOM_OUT),
+                        Item("&Actual Size\tCtrl+0", ID_VIEW_ZOOM_ACTUAL)}),
         Popup("&Palette", {Item("&Load Palette...", ID_PALETTE_LOAD),
                            Item("&Save Palette As...", ID_PALETTE_SAVE_AS),
                            Separator(),
@@ -65,6 +70,12 @@ AcceleratorTable MainAccelerators() {
         {'Z', ctrl, ID_EDIT_UNDO},
         {'Z', BYTE(ctrl | FSHIFT), ID_EDIT_REDO},
         {'Q', ctrl, ID_APP_EXIT},
+        // Ctrl++ wherever + is typed (with Shift on many keyboards), Ctrl+=, Ctrl+-, Ctrl+0.
+        {VK_ADD, ctrl, ID_VIEW_ZOOM_IN},
+        {VK_ADD, BYTE(ctrl | FSHIFT), ID_VIEW_ZOOM_IN},
+        {VK_OEM_PLUS, ctrl, ID_VIEW_ZOOM_IN},
+        {VK_OEM_MINUS, ctrl, ID_VIEW_ZOOM_OUT},
+        {'0', ctrl, ID_VIEW_ZOOM_ACTUAL},
     };
 }
 
@@ -100,6 +111,10 @@ std::map<UINT, CString> Strings() {
         {ID_INDICATOR_CAPS, "CAP"},
         {ID_INDICATOR_NUM, "NUM"},
         {ID_INDICATOR_SCRL, "SCRL"},
+        {ID_VIEW_ZOOM_IN, "Enlarge the strip by one step\nZoom In"},
+        {ID_VIEW_ZOOM_OUT, "Reduce the strip by one step\nZoom Out"},
+        {ID_VIEW_ZOOM_ACTUAL, "Show the strip at its actual size\nActual Size"},
+        {ID_INDICATOR_ZOOM, "Zoom 16\u00d7"},
     };
     for (UINT id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_FILE16; ++id) s[id] = "Open this document";
     return s;

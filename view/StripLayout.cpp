@@ -38,8 +38,9 @@ gdi::LONG StripLayout::GetTallest(std::ptrdiff_t count) const {
     return count > 0 ? m_entries[std::size_t(count - 1)].tallest : 0;
 }
 
-gdi::SIZE StripLayout::GetExtent() const {
-    return {Saturated(GetNextLeft() - kStripSpacing), Saturated(std::int64_t(kStripSpacing) + GetTallest(GetCount()))};
+gdi::SIZE StripLayout::GetExtent(int zoom) const {
+    return {Saturated((GetNextLeft() - kStripSpacing) * zoom),
+            Saturated((std::int64_t(kStripSpacing) + GetTallest(GetCount())) * zoom)};
 }
 
 std::ptrdiff_t StripLayout::EntryAt(std::int64_t x, std::int64_t y) const {

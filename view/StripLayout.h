@@ -19,7 +19,12 @@ inline constexpr int kSelectionFrameMargin = 2;
 // Right and bottom exclusive, as gdi::RECT.
 struct StripRect {
     std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+    // The rectangle on the strip enlarged by a whole zoom.
+    StripRect Zoomed(int zoom) const { return {left * zoom, top * zoom, right * zoom, bottom * zoom}; }
 };
+
+// The unzoomed coordinate of a zoomed one: each unit is zoom pixels wide.
+inline std::int64_t Unzoomed(std::int64_t v, int zoom) { return v >= 0 ? v / zoom : -((-v + zoom - 1) / zoom); }
 
 class StripLayout {
 public:
@@ -36,8 +41,8 @@ public:
     // The tallest of the first count entries.
     gdi::LONG GetTallest(std::ptrdiff_t count) const;
     // (sum of kStripSpacing + width, kStripSpacing + the largest height)
-    // over all entries, saturated to drawing coordinates.
-    gdi::SIZE GetExtent() const;
+    // over all entries, times the zoom, saturated to drawing coordinates.
+    gdi::SIZE GetExtent(int zoom = 1) const;
 
     // The entry whose rectangle holds the point, or -1.
     std::ptrdiff_t EntryAt(std::int64_t x, std::int64_t y) const;

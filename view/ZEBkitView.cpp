@@ -2,12 +2,30 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 #include "library/DisplayContext.h"
+#include "library/LibraryColours.h"
 #include "platform/framework/ClientDC.h"
 #include "platform/framework/CommandIds.h"
+#include "platform/framework/FrameWnd.h"
+#include "platform/framework/WinApp.h"
 #include "view/StripDrawing.h"
+
+namespace {
+
+// Where the zoom is remembered between runs.
+constexpr const char* kSettingsSection = "Settings";
+constexpr const char* kZoomEntry = "Zoom";
+
+bool IsZoomStep(int zoom) {
+    return std::find(std::begin(CZEBkitView::kZoomSteps), std::end(CZEBkitView::kZoomSteps), zoom) !=
+           std::end(CZEBkitView::kZoomSteps);
+}
+
+}  // namespace
 
 const CRuntimeClass* CZEBkitView::GetThisClass() { return DynamicClass<CZEBkitView, CScrollView>("CZEBkitView"); }
 
@@ -15,6 +33,15 @@ const MessageMap CZEBkitView::messageMap{&CScrollView::messageMap, {
     OnWmLButtonDown(&CZEBkitView::OnLButtonDown),
     OnWmKeyDown(&CZEBkitView::OnKeyDown),
     OnWmLButtonUp(&CZEBkitView::OnLButtonUp),
+    OnWmMouseMove(&CZEBkitView::OnMouseMove),
+    OnWmMouseLeave(&CZEBkitView::OnMouseLeave),
+    ::OnCommand(ID_VIEW_ZOOM_IN, &CZEBkitView::OnViewZoomIn),
+    OnUpdateCommand(ID_VIEW_ZOOM_IN, &CZEBkitView::OnUpdateViewZoomIn),
+    ::OnCommand(ID_VIEW_ZOOM_OUT, &CZEBkitView::OnViewZoomOut),
+    OnUpdateCommand(ID_VIEW_ZOOM_OUT, &CZEBkitView::OnUpdateViewZoomOut),
+    ::OnCommand(ID_VIEW_ZOOM_ACTUAL, &CZEBkitView::OnViewZoomActual),
+    OnUpdateCommand(ID_VIEW_ZOOM_ACTUAL, &CZEBkitView::OnUpdateViewZoomActual),
+    OnUpdateCommand(ID_INDICATOR_ZOOM, &CZEBkitView::OnUpdateIndicatorZoom),
     ::OnCommand(ID_EDIT_CUT, &CZEBkitView::OnEditCut),
     OnUpdateCommand(ID_EDIT_CUT, &CZEBkitView::OnUpdateNeedSelection),
     ::OnCommand(ID_EDIT_COPY, &CZEBkitView::OnEditCopy),
@@ -36,6 +63,13 @@ void CZEBkitView::OnInitialUpdate() {
     // A library has just been made or opened: an index chosen in the one
     // before would name an entry of this one the user never chose.
     m_nSelected = -1;
+    if (!m_zoomRead) {
+        m_zoomRead = true;
+        if (CWinApp* app = AfxGetApp()) {
+            const int zoom = int(app->GetProfileInt(kSettingsSection, kZoomEntry, 1));
+            if (IsZoomStep(zoom)) m_zoom = zoom;
+        }
+    }
     // An empty range first: the bars go and the position returns to the
     // origin, so a new library always shows from its left end.
     SetScrollSizes(MM_TEXT, gdi::SIZE{0, 0});
@@ -55,14 +89,14 @@ void CZEBkitView::ShowLastEntry() {
     if (layout.GetCount() == 0) return;
     // The strip ends at the last entry's right edge, or where drawing
     // coordinates end when it lies beyond them.
-    const StripRect last = layout.GetEntryRect(layout.GetCount() - 1);
+    const StripRect last = layout.GetEntryRect(layout.GetCount() - 1).Zoomed(m_zoom);
     const LONG right = LONG(std::min<std::int64_t>(last.right, std::numeric_limits<LONG>::max()));
     const LONG width = LONG(last.right - last.left);
     ScrollToShow(RECT{right - width, LONG(last.top), right, LONG(last.bottom)});
 }
 
 void CZEBkitView::UpdateScrollSizes() {
-    SetScrollSizes(MM_TEXT, GetStripLayout().GetExtent());
+    SetScrollSizes(MM_TEXT, GetStripLayout().GetExtent(m_zoom));
 }
 
 std::vector<gdi::RECT> CZEBkitView::GetPrintPieces() {
@@ -82,20 +116,125 @@ void CZEBkitView::OnDraw(gdi::CDC* dc) {
     CZEBkitDoc* doc = GetDocument();
     CForegroundPalette palette(*dc, doc->GetLibraryPalette());
     const int selected[] = {m_nSelected};
-    DrawStrip(*doc, GetStripLayout(), dc, m_nSelected >= 0 ? std::span<const int>(selected) : std::span<const int>());
+    DrawStrip(*doc, GetStripLayout(), dc, m_nSelected >= 0 ? std::span<const int>(selected) : std::span<const int>(),
+              m_zoom);
 }
 
 int CZEBkitView::EntryAt(POINT stripPoint) const {
-    return int(GetStripLayout().EntryAt(stripPoint.x, stripPoint.y));
+    return int(GetStripLayout().EntryAt(Unzoomed(stripPoint.x, m_zoom), Unzoomed(stripPoint.y, m_zoom)));
 }
+
+POINT CZEBkitView::StripPoint(POINT client) {
+    CClientDC dc(this);
+    OnPrepareDC(&dc);
+    dc.DPtoLP(&client);
+    return client;
+}
+
+void CZEBkitView::SetZoom(int zoom, POINT about) {
+    if (!IsZoomStep(zoom)) return;
+    if (zoom != m_zoom) {
+        // The strip point under `about` stays under it.
+        const POINT pos = GetScrollPosition();
+        const std::int64_t x = (std::int64_t(pos.x) + about.x) * zoom / m_zoom - about.x;
+        const std::int64_t y = (std::int64_t(pos.y) + about.y) * zoom / m_zoom - about.y;
+        m_zoom = zoom;
+        UpdateScrollSizes();
+        auto clamp = [](std::int64_t v) {
+            return LONG(std::clamp<std::int64_t>(v, 0, std::numeric_limits<LONG>::max()));
+        };
+        ScrollToPosition(POINT{clamp(x), clamp(y)});
+        Invalidate(TRUE);
+    }
+    if (CWinApp* app = AfxGetApp()) app->WriteProfileInt(kSettingsSection, kZoomEntry, m_zoom);
+}
+
+namespace {
+
+POINT ViewCentre(CZEBkitView& view) {
+    const SIZE size = view.GetViewSize();
+    return POINT{size.cx / 2, size.cy / 2};
+}
+
+int NextZoom(int zoom, int direction) {
+    const auto* steps = std::begin(CZEBkitView::kZoomSteps);
+    const auto* end = std::end(CZEBkitView::kZoomSteps);
+    if (direction > 0) {
+        const auto* next = std::upper_bound(steps, end, zoom);
+        return next == end ? zoom : *next;
+    }
+    const auto* at = std::lower_bound(steps, end, zoom);
+    return at == steps ? zoom : *(at - 1);
+}
+
+}  // namespace
+
+void CZEBkitView::OnViewZoomIn() { SetZoom(NextZoom(m_zoom, 1), ViewCentre(*this)); }
+void CZEBkitView::OnViewZoomOut() { SetZoom(NextZoom(m_zoom, -1), ViewCentre(*this)); }
+void CZEBkitView::OnViewZoomActual() { SetZoom(1, ViewCentre(*this)); }
+void CZEBkitView::OnUpdateViewZoomIn(CCmdUI* ui) { ui->Enable(NextZoom(m_zoom, 1) != m_zoom); }
+void CZEBkitView::OnUpdateViewZoomOut(CCmdUI* ui) { ui->Enable(NextZoom(m_zoom, -1) != m_zoom); }
+void CZEBkitView::OnUpdateViewZoomActual(CCmdUI* ui) { ui->Enable(m_zoom != 1); }
+
+void CZEBkitView::OnUpdateIndicatorZoom(CCmdUI* ui) {
+    ui->Enable(TRUE);
+    ui->SetText("Zoom " + std::to_string(m_zoom) + "\u00d7");
+}
+
+BOOL CZEBkitView::OnWheel(const WheelInput& wheel) {
+    // Ctrl with the wheel turned up or down: a step per notch (or touchpad
+    // movement), upwards enlarging. Sideways the wheel still scrolls.
+    const LONG turn = wheel.turn.y != 0 ? wheel.turn.y : wheel.pixels.y;
+    if (!(wheel.flags & MK_CONTROL) || wheel.sideways || turn == 0) return CScrollView::OnWheel(wheel);
+    SetZoom(NextZoom(m_zoom, turn > 0 ? 1 : -1), wheel.at);
+    return TRUE;
+}
+
+CString CZEBkitView::DescribePoint(POINT stripPoint) {
+    const int hit = EntryAt(stripPoint);
+    if (hit < 0) return {};
+    CZEBkitDoc* doc = GetDocument();
+    const StripLayout& layout = GetStripLayout();
+    const StripRect r = layout.GetEntryRect(hit);
+    const std::int64_t px = Unzoomed(stripPoint.x, m_zoom) - r.left, py = Unzoomed(stripPoint.y, m_zoom) - r.top;
+    CString text = "Entry " + std::to_string(hit + 1) + " of " + std::to_string(layout.GetCount()) + " \u00b7 " +
+                   std::to_string(r.right - r.left) + " \u00d7 " + std::to_string(r.bottom - r.top) + " \u00b7 (" +
+                   std::to_string(px) + ", " + std::to_string(py) + ")";
+    gdi::HBITMAP bitmap = doc->m_bitmaps[hit]->GetSafeHandle();
+    gdi::BITMAP bm{};
+    const gdi::BYTE* bits = gdi::BitmapData(bitmap);
+    if (bits && gdi::GetObject(bitmap, sizeof bm, &bm) == int(sizeof bm) && bm.bmBitsPixel == 8) {
+        const int index = bits[std::size_t(py) * std::size_t(bm.bmWidthBytes) + std::size_t(px)];
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "#%06X", unsigned(LibraryColours(*doc).Packed(std::size_t(index))));
+        text += " index " + std::to_string(index) + " " + colour;
+    }
+    return text;
+}
+
+void CZEBkitView::ShowPointerText(const CString& text) {
+    CFrameWnd* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    if (!frame) return;
+    if (!text.empty()) {
+        frame->SetMessageText(text);
+        m_pointerShown = true;
+    } else if (m_pointerShown) {
+        frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+        m_pointerShown = false;
+    }
+}
+
+void CZEBkitView::OnMouseMove(UINT flags, POINT point) {
+    (void)flags;
+    ShowPointerText(DescribePoint(StripPoint(point)));
+    Default();
+}
+
+void CZEBkitView::OnMouseLeave() { ShowPointerText({}); }
 
 void CZEBkitView::OnLButtonDown(UINT flags, POINT point) {
     (void)flags;
-    CClientDC dc(this);
-    OnPrepareDC(&dc);
-    dc.DPtoLP(&point);
-
-    const int hit = EntryAt(point);
+    const int hit = EntryAt(StripPoint(point));
     if (hit >= 0) {
         if (m_nSelected == hit) {
             m_nSelected = -1;

@@ -9,6 +9,7 @@
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/ScrollView.h"
 #include "view/StripLayout.h"
+#include "view/ViewCommands.h"
 
 class CZEBkitView : public CScrollView {
 public:
@@ -35,6 +36,27 @@ public:
     void OnLButtonDown(UINT flags, POINT point);
     void OnLButtonUp(UINT flags, POINT point);
     void OnKeyDown(UINT key, UINT repeatCount, UINT flags);
+    // The status bar tells what lies under the pointer; Ctrl+wheel zooms about it.
+    void OnMouseMove(UINT flags, POINT point);
+    void OnMouseLeave();
+    BOOL OnWheel(const WheelInput& wheel) override;
+
+    // Zoom: the whole strip enlarged by a whole step, each pixel a block.
+    static constexpr int kZoomSteps[] = {1, 2, 3, 4, 6, 8, 12, 16};
+    int GetZoom() const { return m_zoom; }
+    // Sets the zoom (one of kZoomSteps) keeping the strip under the client
+    // point where it is, and remembers it in the settings.
+    void SetZoom(int zoom, POINT about);
+    void OnViewZoomIn();
+    void OnViewZoomOut();
+    void OnViewZoomActual();
+    void OnUpdateViewZoomIn(CCmdUI* ui);
+    void OnUpdateViewZoomOut(CCmdUI* ui);
+    void OnUpdateViewZoomActual(CCmdUI* ui);
+    void OnUpdateIndicatorZoom(CCmdUI* ui);
+    // The status bar's text for a strip point (zoomed): the entry, its size,
+    // and the pixel's place, index and colour; empty off the entries.
+    CString DescribePoint(POINT stripPoint);
 
     // Clipboard commands (ViewClipboard.cpp).
     void OnEditCut();
@@ -43,7 +65,7 @@ public:
     void OnUpdateNeedSelection(CCmdUI* ui);
     void OnUpdateEditPaste(CCmdUI* ui);
 
-    // The entry whose rectangle holds the point (strip coordinates), or -1.
+    // The entry whose rectangle holds the point (strip coordinates, zoomed), or -1.
     int EntryAt(POINT stripPoint) const;
     // Where the strip puts the document's entries, made again after any
     // change to the list. Raises the out-of-memory error when it cannot be made.
@@ -55,5 +77,12 @@ public:
     int m_nSelected = -1;
 
 private:
+    // The client point in strip coordinates.
+    POINT StripPoint(POINT client);
+    void ShowPointerText(const CString& text);
+
     mutable StripLayoutCache m_layout;
+    int m_zoom = 1;
+    bool m_zoomRead = false;      // from the settings, at the first initial update
+    bool m_pointerShown = false;  // the message line tells of the pointer
 };

@@ -312,6 +312,10 @@ CString AcceleratorKeyName(const AcceleratorEntry& entry) {
         case VK_DOWN: name += "Down"; break;
         case VK_INSERT: name += "Ins"; break;
         case VK_DELETE: name += "Del"; break;
+        case VK_ADD: name += "+"; break;
+        case VK_SUBTRACT:
+        case VK_OEM_MINUS: name += "-"; break;
+        case VK_OEM_PLUS: name += "="; break;
         default: name += "#" + std::to_string(k); break;
         }
     return name;

@@ -27,6 +27,7 @@ struct WheelInput {
     UINT flags = 0;         // MK_ flags; Ctrl or Shift scroll a page per notch
     int linesPerNotch = 3;  // the desktop's setting
     bool sideways = false;  // over the horizontal bar: a vertical wheel scrolls it
+    POINT at{};             // the pointer, in client coordinates
 };
 
 class CScrollView : public CView {
@@ -68,7 +69,7 @@ public:
     void OnHScroll(UINT code, UINT position);
     void OnVScroll(UINT code, UINT position);
     // For the backend: a wheel or touchpad movement; FALSE when nothing can scroll.
-    BOOL OnWheel(const WheelInput& wheel);
+    virtual BOOL OnWheel(const WheelInput& wheel);
 
     // Recomputes which bars show and clamps the position.
     void UpdateBars();

@@ -42,6 +42,7 @@ constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_DROPFILES = 0x0233;
+constexpr UINT WM_MOUSELEAVE = 0x02A3;
 
 // Mouse-message flags.
 constexpr UINT MK_LBUTTON = 0x0001;
@@ -75,6 +76,10 @@ constexpr UINT VK_F6 = 0x75;
 constexpr UINT VK_F12 = 0x7B;
 constexpr UINT VK_NUMLOCK = 0x90;
 constexpr UINT VK_SCROLL = 0x91;
+constexpr UINT VK_ADD = 0x6B;        // the keypad's +, and + wherever it is typed
+constexpr UINT VK_SUBTRACT = 0x6D;
+constexpr UINT VK_OEM_PLUS = 0xBB;   // the key of = and +
+constexpr UINT VK_OEM_MINUS = 0xBD;
 
 // Show commands.
 constexpr int SW_HIDE = 0;
@@ -259,6 +264,8 @@ template <class T>
 MessageEntry OnWmLButtonDblClk(void (T::*handler)(UINT, POINT)) { return OnWmMouse(WM_LBUTTONDBLCLK, handler); }
 template <class T>
 MessageEntry OnWmMouseMove(void (T::*handler)(UINT, POINT)) { return OnWmMouse(WM_MOUSEMOVE, handler); }
+template <class T>
+MessageEntry OnWmMouseLeave(void (T::*handler)()) { return OnWmVoid(WM_MOUSELEAVE, handler); }
 
 // WM_KEYDOWN / WM_KEYUP: (virtual key, repeat count, flags) from wParam and
 // the low and high words of lParam.

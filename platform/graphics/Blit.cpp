@@ -190,6 +190,73 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
     return TRUE;
 }
 
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int zoom, DWORD rop) {
+    if (zoom == 1) return BitBlt(dst, x, y, width, height, src, xSrc, ySrc, rop);
+    DcObject* d = findDc(dst.id);
+    DcObject* s = findDc(src.id);
+    if (!d || !s || width < 0 || height < 0 || zoom < 1 || zoom > 256) return FALSE;
+    if (rop != SRCCOPY && rop != SRCINVERT) return FALSE;
+    BitmapObject* source = selectedBitmap(*s);
+    if (!source) return FALSE;
+    BitmapObject* target = selectedBitmap(*d);
+    if (!target) return TRUE;
+    if (source == target) return FALSE;  // an enlargement within one surface is never asked for
+
+    // The source pixels that exist, then the destination pixels i, j (from
+    // the corner of the enlarged area) that lie in the clip and come from them.
+    long long sx = (long long)xSrc + s->origin.x, sy = (long long)ySrc + s->origin.y;
+    const long long w = std::min<long long>(width, source->width - sx) - std::max(0LL, -sx);
+    const long long h = std::min<long long>(height, source->height - sy) - std::max(0LL, -sy);
+    if (w <= 0 || h <= 0) return TRUE;
+    const long long skipX = std::max(0LL, -sx), skipY = std::max(0LL, -sy);
+    sx += skipX;
+    sy += skipY;
+    long long dx = (long long)x + d->origin.x + skipX * zoom, dy = (long long)y + d->origin.y + skipY * zoom;
+    RECT clip = clipRect(*d);
+    long long i0 = std::max(0LL, clip.left - dx), i1 = std::min(w * zoom, clip.right - dx);
+    long long j0 = std::max(0LL, clip.top - dy), j1 = std::min(h * zoom, clip.bottom - dy);
+    if (i0 >= i1 || j0 >= j1) return TRUE;
+
+    const bool invert = rop == SRCINVERT;
+    const int from = source->bitsPerPixel, to = target->bitsPerPixel;
+    if (from == 8 && to == 32) {
+        // The paint path of an enlarged strip: one colour per source pixel,
+        // laid along its run; the other rows of a block copy the first.
+        const DWORD* table = display().table.data();
+        const std::size_t rowBytes = std::size_t(i1 - i0) * 4;
+        for (long long j = j0; j < j1; ++j) {
+            BYTE* o = target->bits.data() + std::size_t(dy + j) * target->widthBytes + std::size_t(dx + i0) * 4;
+            if (!invert && j > j0 && j % zoom != 0) {
+                std::memcpy(o, o - target->widthBytes, rowBytes);
+                continue;
+            }
+            const BYTE* p = source->bits.data() + std::size_t(sy + j / zoom) * source->widthBytes + sx;
+            // One run of zoom pixels (fewer at the clip's edges) per source pixel.
+            for (long long i = i0; i < i1;) {
+                const long long runEnd = std::min(i1, (i / zoom + 1) * zoom);
+                const DWORD c = table[p[i / zoom]];
+                for (; i < runEnd; ++i, o += 4) {
+                    const DWORD v = invert ? c ^ (DWORD(o[0]) | DWORD(o[1]) << 8 | DWORD(o[2]) << 16) : c;
+                    o[0] = BYTE(v);
+                    o[1] = BYTE(v >> 8);
+                    o[2] = BYTE(v >> 16);
+                    o[3] = 0;
+                }
+            }
+        }
+        return TRUE;
+    }
+    Converter convert(from, to);
+    for (long long j = j0; j < j1; ++j)
+        for (long long i = i0; i < i1; ++i) {
+            DWORD v = convert(load(*source, int(sx + i / zoom), int(sy + j / zoom)));
+            int tx = int(dx + i), ty = int(dy + j);
+            if (invert) v ^= load(*target, tx, ty);
+            store(*target, tx, ty, v);
+        }
+    return TRUE;
+}
+
 BOOL FillSolidRect(HDC dc, const RECT* rect, COLORREF colour) {
     DcObject* d = findDc(dc.id);
     if (!d || !rect) return FALSE;

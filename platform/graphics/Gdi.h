@@ -187,6 +187,9 @@ BOOL DeleteObject(HGDIOBJ object);  // fails for stock objects and for a bitmap 
 
 // Block transfer, clipped to both surfaces and to the destination's clip box.
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop);
+// The same, each source pixel a zoom x zoom block of the destination (zoom
+// 1 to 256), never smoothed; width and height are the source's.
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int zoom, DWORD rop);
 BOOL FillSolidRect(HDC dc, const RECT* rect, COLORREF colour);
 COLORREF GetPixel(HDC dc, int x, int y);  // colour of a pixel of the selected bitmap; 0xFFFFFFFF outside
 

@@ -116,6 +116,10 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
     return gdi::BitBlt(m_hDC, x, y, width, height, src ? src->GetSafeHdc() : HDC(), xSrc, ySrc, rop);
 }
 
+BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int zoom, DWORD rop) {
+    return gdi::StretchBlt(m_hDC, x, y, width, height, src ? src->GetSafeHdc() : HDC(), xSrc, ySrc, zoom, rop);
+}
+
 void CDC::FillSolidRect(const RECT* rect, COLORREF colour) { gdi::FillSolidRect(m_hDC, rect, colour); }
 
 POINT CDC::SetViewportOrg(int x, int y) {

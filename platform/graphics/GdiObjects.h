@@ -71,6 +71,7 @@ public:
     int GetDeviceCaps(int index) const;
 
     BOOL BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop);
+    BOOL StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int zoom, DWORD rop);
     void FillSolidRect(const RECT* rect, COLORREF colour);
     POINT SetViewportOrg(int x, int y);
     POINT GetViewportOrg() const;

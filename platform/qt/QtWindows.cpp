@@ -98,6 +98,7 @@ public:
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
         viewport()->setAutoFillBackground(false);
+        viewport()->setMouseTracking(true);  // the view follows the pointer, pressed or not
         connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this](int a) { OnBarAction(SB_HORZ, a); });
         connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int a) { OnBarAction(SB_VERT, a); });
         // Over the bars, too, the wheel moves by the view's distances, not by the bars' steps.
@@ -181,11 +182,19 @@ protected:
         if (owner) owner->SendMessage(WM_KILLFOCUS);
     }
     void scrollContentsBy(int, int) override {}  // the framework repaints from its own position
+    bool viewportEvent(QEvent* e) override {
+        if (e->type() == QEvent::Leave && owner) owner->SendMessage(WM_MOUSELEAVE);
+        return QAbstractScrollArea::viewportEvent(e);
+    }
 
 private:
     bool Wheel(const QWheelEvent& e, bool overHorizontalBar) {
         auto* view = dynamic_cast<CScrollView*>(owner);
-        return view && view->OnWheel(WheelInputFromQt(e, overHorizontalBar));
+        if (!view) return false;
+        WheelInput wheel = WheelInputFromQt(e, overHorizontalBar);
+        const QPoint at = viewport()->mapFromGlobal(e.globalPosition().toPoint());
+        wheel.at = POINT{at.x(), at.y()};
+        return view->OnWheel(wheel);
     }
     void Mouse(QMouseEvent* e, UINT message) {
         if (!owner || e->button() != Qt::LeftButton) return;
@@ -492,6 +501,9 @@ UINT VirtualKeyFromQt(int key) {
     case Qt::Key_Delete: return VK_DELETE;
     case Qt::Key_NumLock: return VK_NUMLOCK;
     case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Plus: return VK_ADD;
+    case Qt::Key_Equal: return VK_OEM_PLUS;
+    case Qt::Key_Minus: return VK_OEM_MINUS;
     default: return 0;
     }
 }

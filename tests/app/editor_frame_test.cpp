@@ -7,6 +7,7 @@
 
 #include "resources/Resource.h"
 #include "resources/ZebResources.h"
+#include "view/ViewCommands.h"
 #include "tests/support/editor_app.h"
 
 using namespace zebtest;
@@ -44,7 +45,13 @@ const std::vector<PopupRows>& ExpectedMenu() {
           {"Cu&t\tCtrl+X", ID_EDIT_CUT, false},
           {"&Copy\tCtrl+C", ID_EDIT_COPY, false},
           {"&Paste\tCtrl+V", ID_EDIT_PASTE, false}}},
-        {"&View", {{"&Status Bar", ID_VIEW_STATUS_BAR, false}, {"&Palette", ID_VIEW_PALETTE, false}}},
+        {"&View",
+         {{"&Status Bar", ID_VIEW_STATUS_BAR, false},
+          {"&Palette", ID_VIEW_PALETTE, false},
+          {nullptr, 0, false},
+          {"Zoom &In\tCtrl++", ID_VIEW_ZOOM_IN, false},
+          {"Zoom &Out\tCtrl+-", ID_VIEW_ZOOM_OUT, false},
+          {"&Actual Size\tCtrl+0", ID_VIEW_ZOOM_ACTUAL, false}}},
         {"&Palette",
          {{"&Load Palette...", ID_PALETTE_LOAD, false},
           {"&Save Palette As...", ID_PALETTE_SAVE_AS, false},
@@ -101,6 +108,12 @@ TEST(EditorResources, AcceleratorsInStoredOrder) {
         {VK_F6, FSHIFT, ID_PREV_PANE, "Shift+F6"},     {'X', FCONTROL, ID_EDIT_CUT, "Ctrl+X"},
         {'Y', FCONTROL, ID_EDIT_REDO, "Ctrl+Y"},       {'Z', FCONTROL, ID_EDIT_UNDO, "Ctrl+Z"},
         {'Z', FCONTROL | FSHIFT, ID_EDIT_REDO, "Ctrl+Shift+Z"}, {'Q', FCONTROL, ID_APP_EXIT, "Ctrl+Q"},
+        {'Z', FCONTROL | FSHIFT, ID_EDIT_REDO, "Ctrl+Shift+Z"},
+        {VK_ADD, FCONTROL, ID_VIEW_ZOOM_IN, "Ctrl++"},
+        {VK_ADD, FCONTROL | FSHIFT, ID_VIEW_ZOOM_IN, "Ctrl+Shift++"},
+        {VK_OEM_PLUS, FCONTROL, ID_VIEW_ZOOM_IN, "Ctrl+="},
+        {VK_OEM_MINUS, FCONTROL, ID_VIEW_ZOOM_OUT, "Ctrl+-"},
+        {'0', FCONTROL, ID_VIEW_ZOOM_ACTUAL, "Ctrl+0"},
     };
     const AcceleratorTable& table = ZebResources().accelerators.at(IDR_MAINFRAME);
     ASSERT_EQ(table.size(), std::size(expected));
@@ -347,13 +360,14 @@ TEST_F(EditorFrame, StatusBarToggles) {
     }
 }
 
-TEST_F(EditorFrame, StatusBarHasTheFourPanes) {
+TEST_F(EditorFrame, StatusBarHasTheFourPanesAndTheZoom) {
     const CStatusBar& bar = editor.Frame().m_wndStatusBar;
-    ASSERT_EQ(bar.GetCount(), 4);
+    ASSERT_EQ(bar.GetCount(), 5);
     EXPECT_EQ(bar.GetItemID(0), ID_SEPARATOR);
     EXPECT_EQ(bar.GetItemID(1), ID_INDICATOR_CAPS);
     EXPECT_EQ(bar.GetItemID(2), ID_INDICATOR_NUM);
     EXPECT_EQ(bar.GetItemID(3), ID_INDICATOR_SCRL);
+    EXPECT_EQ(bar.GetItemID(4), ID_INDICATOR_ZOOM);
     EXPECT_EQ(bar.GetDlgCtrlID(), AFX_IDW_STATUS_BAR);
 }
 
