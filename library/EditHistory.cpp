@@ -1,6 +1,7 @@
 #include "library/EditHistory.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -23,9 +24,28 @@ void EditHistory::Push(Step step) {
         m_steps.erase(m_steps.begin() + std::ptrdiff_t(m_done), m_steps.end());
         m_steps.push_back(std::move(step));
         m_done = m_steps.size();
+        ++m_grouped;
     } catch (const std::bad_alloc&) {
         // The step, and the bitmap it held, go with the rest; the list has
         // changed all the same, so it no longer is the saved one.
+        Clear();
+        ForgetSaved();
+    }
+}
+
+void EditHistory::EndGroup() {
+    const std::size_t count = std::min(m_grouped, m_done);
+    m_grouped = 0;
+    if (count < 2) return;
+    try {
+        Step group{Kind::Group, 0, 0, nullptr, {}};
+        group.parts.reserve(count);
+        const auto first = m_steps.begin() + std::ptrdiff_t(m_done - count);
+        std::move(first, m_steps.end(), std::back_inserter(group.parts));
+        m_steps.erase(first, m_steps.end());
+        m_steps.push_back(std::move(group));
+        m_done = m_steps.size();
+    } catch (const std::bad_alloc&) {
         Clear();
         ForgetSaved();
     }
@@ -44,6 +64,14 @@ void EditHistory::Changed(std::unique_ptr<WholeChange> change) { Push({Kind::Who
 bool EditHistory::Apply(Step& step, EntryList& list, bool forward) {
     const bool inserting = (step.kind == Kind::Insert) == forward;
     switch (step.kind) {
+    case Kind::Group: {
+        // Forward in the order done, back in the reverse order. A part that
+        // does not fit leaves the parts before it done: the history is then cleared.
+        const std::size_t n = step.parts.size();
+        for (std::size_t k = 0; k < n; ++k)
+            if (!Apply(step.parts[forward ? k : n - 1 - k], list, forward)) return false;
+        return true;
+    }
     case Kind::Insert:
     case Kind::Remove:
         if (inserting) {

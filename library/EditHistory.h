@@ -34,6 +34,10 @@ public:
         virtual bool Apply(EntryList& list, bool forward) = 0;
     };
     void Changed(std::unique_ptr<WholeChange> change);
+    // The steps told between these two become one step, undone and redone
+    // as a whole: a command that changes several entries at once.
+    void BeginGroup() { m_grouped = 0; }
+    void EndGroup();
 
     bool CanUndo() const { return m_done > 0; }
     bool CanRedo() const { return m_done < m_steps.size(); }
@@ -56,13 +60,14 @@ public:
     bool IsAtSaved() const { return m_saved == m_done; }
 
 private:
-    enum class Kind { Insert, Remove, Move, Whole };
+    enum class Kind { Group, Insert, Remove, Move, Whole };
     struct Step {
         Kind kind;
         int index;  // where the entry was inserted or removed; where a move started
         int to;     // where a move ended
         std::unique_ptr<gdi::CBitmap> held;  // the entry's bitmap while it is out of the list
         std::unique_ptr<WholeChange> whole;
+        std::vector<Step> parts;             // of a group, in the order they were done
     };
 
     void Push(Step step);
@@ -72,6 +77,7 @@ private:
     std::vector<Step> m_steps;
     std::size_t m_done = 0;  // steps [0, m_done) are done, the rest undone
     std::optional<std::size_t> m_saved = 0;
+    std::size_t m_grouped = 0;  // steps told since BeginGroup
 };
 
 // The one move of the entry list: the entry at from ends at to, those

@@ -137,6 +137,30 @@ BOOL CZEBkitDoc::MoveBitmap(int nFrom, int nTo) {
     return TRUE;
 }
 
+BOOL CZEBkitDoc::DuplicateEntry(int nIndex) {
+    if (!IsValidIndex(nIndex)) return FALSE;
+    gdi::HBITMAP handle = WithMemoryException([&] { return DuplicateBitmap(m_bitmaps[nIndex]->GetSafeHandle()); });
+    if (!handle) return FALSE;
+    auto copy = WithMemoryException([&] {
+        try {
+            return std::make_unique<CBitmap>();
+        } catch (...) {
+            gdi::DeleteObject(handle);
+            throw;
+        }
+    });
+    copy->Attach(handle);
+    m_bitmaps.InsertAt(nIndex + 1, copy.get());  // raises before the list changes; copy then goes
+    copy.release();
+    ListChanged();
+    if (m_recording)
+        m_history.Inserted(nIndex + 1);
+    else
+        ForgetHistory();
+    SetModifiedFlag(TRUE);
+    return TRUE;
+}
+
 void CZEBkitDoc::TransposePixels(BYTE* pixels, WORD rows, WORD cols) {
     if (rows == 0 || cols == 0) return;
     if (rows == cols) {

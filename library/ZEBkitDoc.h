@@ -47,9 +47,16 @@ public:
     // longer fit the list.
     class UndoableEdit {
     public:
-        explicit UndoableEdit(CZEBkitDoc& doc) : m_doc(doc), m_outer(!doc.m_recording) { doc.m_recording = true; }
+        // Everything one outer edit changes is one step: a command on several entries undoes at once.
+        explicit UndoableEdit(CZEBkitDoc& doc) : m_doc(doc), m_outer(!doc.m_recording) {
+            if (!m_outer) return;
+            doc.m_recording = true;
+            doc.m_history.BeginGroup();
+        }
         ~UndoableEdit() {
-            if (m_outer) m_doc.m_recording = false;
+            if (!m_outer) return;
+            m_doc.m_history.EndGroup();
+            m_doc.m_recording = false;
         }
         UndoableEdit(const UndoableEdit&) = delete;
         UndoableEdit& operator=(const UndoableEdit&) = delete;
@@ -99,6 +106,10 @@ public:
     gdi::HBITMAP DetachBitmap(int nIndex);
     // Moves the entry at nFrom so that it ends at nTo (remove, then insert).
     BOOL MoveBitmap(int nFrom, int nTo);
+    // Inserts an exact copy of the entry right after it; FALSE when the index
+    // names no entry or the copy cannot be made. Raises CMemoryException
+    // when the list cannot grow.
+    BOOL DuplicateEntry(int nIndex);
 
     // Transposes r rows of c bytes in place into c rows of r bytes.
     void TransposePixels(BYTE* pixels, WORD rows, WORD cols);

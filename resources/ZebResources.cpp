@@ -32,7 +32,10 @@ MenuResource MainMenu() {
                         Separator(),
                         Item("Cu&t\tCtrl+X", ID_EDIT_CUT),
                         Item("&Copy\tCtrl+C", ID_EDIT_COPY),
-                        Item("&Paste\tCtrl+V", ID_EDIT_PASTE)}),
+                        Item("&Paste\tCtrl+V", ID_EDIT_PASTE),
+                        Separator(),
+                        Item("&Duplicate\tCtrl+D", ID_EDIT_DUPLICATE),
+                        Item("Select &All\tCtrl+A", ID_EDIT_SELECT_ALL)}),
         Popup("&View", {Item("&Status Bar", ID_VIEW_STATUS_BAR),
                         Item("&Palette", ID_VIEW_PALETTE),
                         Separator(),
@@ -76,6 +79,8 @@ AcceleratorTable MainAccelerators() {
         {VK_OEM_PLUS, ctrl, ID_VIEW_ZOOM_IN},
         {VK_OEM_MINUS, ctrl, ID_VIEW_ZOOM_OUT},
         {'0', ctrl, ID_VIEW_ZOOM_ACTUAL},
+        {'A', ctrl, ID_EDIT_SELECT_ALL},
+        {'D', ctrl, ID_EDIT_DUPLICATE},
     };
 }
 
@@ -114,6 +119,8 @@ std::map<UINT, CString> Strings() {
         {ID_VIEW_ZOOM_IN, "Enlarge the strip by one step\nZoom In"},
         {ID_VIEW_ZOOM_OUT, "Reduce the strip by one step\nZoom Out"},
         {ID_VIEW_ZOOM_ACTUAL, "Show the strip at its actual size\nActual Size"},
+        {ID_EDIT_DUPLICATE, "Insert a copy of each selected entry after it\nDuplicate"},
+        {ID_EDIT_SELECT_ALL, "Select every entry of the library\nSelect All"},
         {ID_INDICATOR_ZOOM, "Zoom 16\u00d7"},
     };
     for (UINT id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_FILE16; ++id) s[id] = "Open this document";

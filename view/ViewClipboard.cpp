@@ -103,4 +103,7 @@ void CZEBkitView::OnEditPaste() {
 
 void CZEBkitView::OnUpdateNeedSelection(CCmdUI* ui) { ui->Enable(m_nSelected != -1); }
 
+// The clipboard carries one entry: cut and copy wait for a single selection.
+void CZEBkitView::OnUpdateNeedOneSelected(CCmdUI* ui) { ui->Enable(m_nSelected != -1 && m_moreSelected.empty()); }
+
 void CZEBkitView::OnUpdateEditPaste(CCmdUI* ui) { ui->Enable(IsClipboardFormatAvailable(CF_BITMAP)); }

@@ -42,10 +42,14 @@ const MessageMap CZEBkitView::messageMap{&CScrollView::messageMap, {
     ::OnCommand(ID_VIEW_ZOOM_ACTUAL, &CZEBkitView::OnViewZoomActual),
     OnUpdateCommand(ID_VIEW_ZOOM_ACTUAL, &CZEBkitView::OnUpdateViewZoomActual),
     OnUpdateCommand(ID_INDICATOR_ZOOM, &CZEBkitView::OnUpdateIndicatorZoom),
+    ::OnCommand(ID_EDIT_SELECT_ALL, &CZEBkitView::OnEditSelectAll),
+    OnUpdateCommand(ID_EDIT_SELECT_ALL, &CZEBkitView::OnUpdateEditSelectAll),
+    ::OnCommand(ID_EDIT_DUPLICATE, &CZEBkitView::OnEditDuplicate),
+    OnUpdateCommand(ID_EDIT_DUPLICATE, &CZEBkitView::OnUpdateNeedSelection),
     ::OnCommand(ID_EDIT_CUT, &CZEBkitView::OnEditCut),
-    OnUpdateCommand(ID_EDIT_CUT, &CZEBkitView::OnUpdateNeedSelection),
+    OnUpdateCommand(ID_EDIT_CUT, &CZEBkitView::OnUpdateNeedOneSelected),
     ::OnCommand(ID_EDIT_COPY, &CZEBkitView::OnEditCopy),
-    OnUpdateCommand(ID_EDIT_COPY, &CZEBkitView::OnUpdateNeedSelection),
+    OnUpdateCommand(ID_EDIT_COPY, &CZEBkitView::OnUpdateNeedOneSelected),
     ::OnCommand(ID_EDIT_PASTE, &CZEBkitView::OnEditPaste),
     OnUpdateCommand(ID_EDIT_PASTE, &CZEBkitView::OnUpdateEditPaste),
     // Printing stays with the framework's defaults; only the command line reaches it.
@@ -62,7 +66,8 @@ BOOL CZEBkitView::PreCreateWindow(CREATESTRUCT& cs) { return CScrollView::PreCre
 void CZEBkitView::OnInitialUpdate() {
     // A library has just been made or opened: an index chosen in the one
     // before would name an entry of this one the user never chose.
-    m_nSelected = -1;
+    ClearSelection();
+    m_nAnchor = -1;
     if (!m_zoomRead) {
         m_zoomRead = true;
         if (CWinApp* app = AfxGetApp()) {
@@ -78,7 +83,9 @@ void CZEBkitView::OnInitialUpdate() {
 
 void CZEBkitView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
     if (m_nSelected > GetDocument()->m_bitmaps.GetSize() - 1 || hint == CZEBkitDoc::kHintHistoryStep)
-        m_nSelected = -1;
+        ClearSelection();
+    else
+        std::erase_if(m_moreSelected, [&](int k) { return k > GetDocument()->m_bitmaps.GetSize() - 1; });
     UpdateScrollSizes();
     if (hint == CZEBkitDoc::kHintEntryAdded) ShowLastEntry();
     CScrollView::OnUpdate(sender, hint, hintObject);
@@ -115,9 +122,8 @@ std::vector<gdi::RECT> CZEBkitView::GetPrintPieces() {
 void CZEBkitView::OnDraw(gdi::CDC* dc) {
     CZEBkitDoc* doc = GetDocument();
     CForegroundPalette palette(*dc, doc->GetLibraryPalette());
-    const int selected[] = {m_nSelected};
-    DrawStrip(*doc, GetStripLayout(), dc, m_nSelected >= 0 ? std::span<const int>(selected) : std::span<const int>(),
-              m_zoom);
+    const std::vector<int> selected = GetSelection();
+    DrawStrip(*doc, GetStripLayout(), dc, selected, m_zoom);
 }
 
 int CZEBkitView::EntryAt(POINT stripPoint) const {
@@ -235,11 +241,34 @@ void CZEBkitView::OnMouseLeave() { ShowPointerText({}); }
 void CZEBkitView::OnLButtonDown(UINT flags, POINT point) {
     (void)flags;
     const int hit = EntryAt(StripPoint(point));
-    if (hit >= 0) {
+    if (hit >= 0 && (flags & MK_CONTROL)) {
+        // Adds the entry, or takes it out.
+        std::vector<int> selection = GetSelection();
+        const auto at = std::lower_bound(selection.begin(), selection.end(), hit);
+        if (at != selection.end() && *at == hit)
+            selection.erase(at);
+        else
+            selection.insert(at, hit);
+        SetSelection(selection);
+        m_nAnchor = hit;
+    } else if (hit >= 0 && (flags & MK_SHIFT)) {
+        // The range from the entry last clicked; the click stays where it started.
+        const int from = m_nAnchor >= 0 && m_nAnchor < GetDocument()->m_bitmaps.GetSize() ? m_nAnchor : hit;
+        std::vector<int> range;
+        for (int k = std::min(from, hit); k <= std::max(from, hit); ++k) range.push_back(k);
+        SetSelection(range);
+        m_nAnchor = from;
+    } else if (hit >= 0 && !m_moreSelected.empty()) {
+        if (std::ranges::binary_search(GetSelection(), hit))
+            ClearSelection();
+        else
+            MoveSelectedTo(hit);
+    } else if (hit >= 0) {
         if (m_nSelected == hit) {
             m_nSelected = -1;
         } else if (m_nSelected == -1) {
             m_nSelected = hit;
+            m_nAnchor = hit;
         } else {
             // The move's answer does not matter: the selection ends either way.
             CZEBkitDoc::UndoableEdit edit(*GetDocument());
@@ -257,9 +286,20 @@ void CZEBkitView::OnKeyDown(UINT key, UINT repeatCount, UINT flags) {
     // Shift and Ctrl are not looked at. Once the entry is gone the selection
     // is -1, so the repeats of a held key remove nothing more.
     CZEBkitDoc::UndoableEdit edit(*GetDocument());
-    if (key == VK_DELETE && m_nSelected >= 0 && GetDocument()->RemoveBitmap(m_nSelected)) {
+    if (key == VK_DELETE && !m_moreSelected.empty()) {
+        // Several: from the back, so the indices still to go stay where they are; one undo step.
+        const std::vector<int> selection = GetSelection();
+        for (auto k = selection.rbegin(); k != selection.rend(); ++k) GetDocument()->RemoveBitmap(*k);
+        ClearSelection();
+        UpdateScrollSizes();
+        Invalidate(TRUE);
+    } else if (key == VK_DELETE && m_nSelected >= 0 && GetDocument()->RemoveBitmap(m_nSelected)) {
         m_nSelected = -1;
         UpdateScrollSizes();
+        Invalidate(TRUE);
+    }
+    if (key == VK_ESCAPE && m_nSelected != -1) {
+        ClearSelection();
         Invalidate(TRUE);
     }
     // The other keys only move the view: by a line on screen, by a window's
@@ -284,4 +324,73 @@ void CZEBkitView::OnLButtonUp(UINT flags, POINT point) {
     (void)flags;
     (void)point;
     Default();
+}
+
+std::vector<int> CZEBkitView::GetSelection() const {
+    const int count = GetDocument()->m_bitmaps.GetSize();
+    std::vector<int> selection;
+    if (m_nSelected < 0 || m_nSelected >= count) return selection;
+    selection.reserve(m_moreSelected.size() + 1);
+    selection.push_back(m_nSelected);
+    for (int k : m_moreSelected)
+        if (k < count) selection.push_back(k);
+    std::sort(selection.begin(), selection.end());
+    return selection;
+}
+
+void CZEBkitView::SetSelection(const std::vector<int>& entries) {
+    m_nSelected = entries.empty() ? -1 : entries.front();
+    m_moreSelected.assign(entries.begin() + (entries.empty() ? 0 : 1), entries.end());
+}
+
+void CZEBkitView::ClearSelection() {
+    m_nSelected = -1;
+    m_moreSelected.clear();
+}
+
+void CZEBkitView::MoveSelectedTo(int to) {
+    const std::vector<int> selection = GetSelection();
+    if (selection.empty()) return;
+    // Without the selected entries the pressed one stands at `at`; the block
+    // goes after it when it lay behind the first selected, else before it,
+    // as one entry moved onto another's place does.
+    const int before = int(std::lower_bound(selection.begin(), selection.end(), to) - selection.begin());
+    const int at = to - before;
+    const int start = to > selection.front() ? at + 1 : at;
+    // Entries that move towards the front go first, front to back, then
+    // those that move towards the back, back to front: so every index an
+    // entry is taken from is still its index in the list when it moves.
+    const int n = int(selection.size());
+    int firstLeft = 0;
+    while (firstLeft < n && selection[std::size_t(firstLeft)] < start + firstLeft) ++firstLeft;
+    CZEBkitDoc::UndoableEdit edit(*GetDocument());
+    for (int k = firstLeft; k < n; ++k) GetDocument()->MoveBitmap(selection[std::size_t(k)], start + k);
+    for (int k = firstLeft - 1; k >= 0; --k) GetDocument()->MoveBitmap(selection[std::size_t(k)], start + k);
+    ClearSelection();
+}
+
+void CZEBkitView::OnEditSelectAll() {
+    std::vector<int> all(std::size_t(GetDocument()->m_bitmaps.GetSize()));
+    for (std::size_t k = 0; k < all.size(); ++k) all[k] = int(k);
+    SetSelection(all);
+    Invalidate(TRUE);
+}
+
+void CZEBkitView::OnUpdateEditSelectAll(CCmdUI* ui) { ui->Enable(GetDocument()->m_bitmaps.GetSize() > 0); }
+
+void CZEBkitView::OnEditDuplicate() {
+    const std::vector<int> selection = GetSelection();
+    if (selection.empty()) return;
+    if (std::int64_t(GetDocument()->m_bitmaps.GetSize()) + std::int64_t(selection.size()) > CZEBkitDoc::kMaxEntries) {
+        GetDocument()->ReportIfFull();  // tells when full; else the copies would pass the limit
+        return;
+    }
+    {
+        // From the back, so each copy lands right after its entry; one undo step.
+        CZEBkitDoc::UndoableEdit edit(*GetDocument());
+        for (auto k = selection.rbegin(); k != selection.rend(); ++k) GetDocument()->DuplicateEntry(*k);
+    }
+    ClearSelection();
+    UpdateScrollSizes();
+    Invalidate(TRUE);
 }

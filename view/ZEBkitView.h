@@ -74,9 +74,24 @@ public:
     // and on the update that tells of an appended entry (an import's).
     void ShowLastEntry();
 
+    // Several selected at once (Ctrl+click, Shift+click, Select All):
+    // m_nSelected is the first of them, m_moreSelected the others, rising.
+    // A plain press only ever sets m_nSelected, as a single selection.
+    std::vector<int> GetSelection() const;  // rising, entries of the library only
+    void SetSelection(const std::vector<int>& entries);  // rising
+    void ClearSelection();
+    void OnEditSelectAll();
+    void OnEditDuplicate();
+    void OnUpdateEditSelectAll(CCmdUI* ui);
+    void OnUpdateNeedOneSelected(CCmdUI* ui);
+
     int m_nSelected = -1;
+    std::vector<int> m_moreSelected;
 
 private:
+    // A press without modifier while several are selected: all of them move
+    // together, in their order, to the place of entry `to`. One undo step.
+    void MoveSelectedTo(int to);
     // The client point in strip coordinates.
     POINT StripPoint(POINT client);
     void ShowPointerText(const CString& text);
@@ -85,4 +100,5 @@ private:
     int m_zoom = 1;
     bool m_zoomRead = false;      // from the settings, at the first initial update
     bool m_pointerShown = false;  // the message line tells of the pointer
+    int m_nAnchor = -1;           // the entry last clicked: where a Shift+click range starts
 };

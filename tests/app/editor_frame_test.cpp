@@ -44,7 +44,10 @@ const std::vector<PopupRows>& ExpectedMenu() {
           {nullptr, 0, false},
           {"Cu&t\tCtrl+X", ID_EDIT_CUT, false},
           {"&Copy\tCtrl+C", ID_EDIT_COPY, false},
-          {"&Paste\tCtrl+V", ID_EDIT_PASTE, false}}},
+          {"&Paste\tCtrl+V", ID_EDIT_PASTE, false},
+          {nullptr, 0, false},
+          {"&Duplicate\tCtrl+D", ID_EDIT_DUPLICATE, false},
+          {"Select &All\tCtrl+A", ID_EDIT_SELECT_ALL, false}}},
         {"&View",
          {{"&Status Bar", ID_VIEW_STATUS_BAR, false},
           {"&Palette", ID_VIEW_PALETTE, false},
@@ -114,6 +117,8 @@ TEST(EditorResources, AcceleratorsInStoredOrder) {
         {VK_OEM_PLUS, FCONTROL, ID_VIEW_ZOOM_IN, "Ctrl+="},
         {VK_OEM_MINUS, FCONTROL, ID_VIEW_ZOOM_OUT, "Ctrl+-"},
         {'0', FCONTROL, ID_VIEW_ZOOM_ACTUAL, "Ctrl+0"},
+        {'A', FCONTROL, ID_EDIT_SELECT_ALL, "Ctrl+A"},
+        {'D', FCONTROL, ID_EDIT_DUPLICATE, "Ctrl+D"},
     };
     const AcceleratorTable& table = ZebResources().accelerators.at(IDR_MAINFRAME);
     ASSERT_EQ(table.size(), std::size(expected));
