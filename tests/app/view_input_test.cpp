@@ -277,16 +277,16 @@ TEST_F(ViewInput, UpAndDownScrollATallStrip) {
     EXPECT_EQ(Bar(Qt::Vertical)->value(), Y());
 }
 
-// Only Delete changes the library or the selection; every other key leaves
-// both as they were, and the library unmodified.
-TEST_F(ViewInput, NoKeyButDeleteChangesTheLibraryOrTheSelection) {
+// Only Delete changes the library, and only it and Escape the selection;
+// every other key leaves both as they were, and the library unmodified.
+TEST_F(ViewInput, NoKeyButDeleteAndEscapeChangesTheLibraryOrTheSelection) {
     Library(300, 32, 32);
     QTest::mouseClick(editor.Viewport(), Qt::LeftButton, {}, QPoint(52, 10));
     ASSERT_EQ(View().m_nSelected, 1);
     const std::string before = Order(editor.Doc());
     const Qt::Key keys[] = {Qt::Key_Left,   Qt::Key_Right, Qt::Key_Up,        Qt::Key_Down,   Qt::Key_PageUp,
                             Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End,      Qt::Key_Space,  Qt::Key_Return,
-                            Qt::Key_Backspace, Qt::Key_Insert, Qt::Key_Escape, Qt::Key_A,      Qt::Key_F2};
+                            Qt::Key_Backspace, Qt::Key_Insert, Qt::Key_A,      Qt::Key_F2};
     for (Qt::Key key : keys) {
         SCOPED_TRACE(testing::Message() << "key " << std::hex << key);
         for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers{}, Qt::KeyboardModifiers{Qt::ShiftModifier}}) {
@@ -296,6 +296,12 @@ TEST_F(ViewInput, NoKeyButDeleteChangesTheLibraryOrTheSelection) {
             EXPECT_FALSE(editor.Doc().IsModified());
         }
     }
+    Key(Qt::Key_Escape);  // selects none, and changes nothing else
+    EXPECT_EQ(View().m_nSelected, -1);
+    EXPECT_EQ(Order(editor.Doc()), before);
+    EXPECT_FALSE(editor.Doc().IsModified());
+    QTest::mouseClick(editor.Viewport(), Qt::LeftButton, {}, QPoint(52, 10), 500);
+    ASSERT_EQ(View().m_nSelected, 1);
     Key(Qt::Key_Delete);
     EXPECT_EQ(View().m_nSelected, -1);
     EXPECT_EQ(editor.Doc().m_bitmaps.GetSize(), 299);
