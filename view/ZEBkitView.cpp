@@ -42,6 +42,8 @@ const MessageMap CZEBkitView::messageMap{&CScrollView::messageMap, {
     ::OnCommand(ID_VIEW_ZOOM_ACTUAL, &CZEBkitView::OnViewZoomActual),
     OnUpdateCommand(ID_VIEW_ZOOM_ACTUAL, &CZEBkitView::OnUpdateViewZoomActual),
     OnUpdateCommand(ID_INDICATOR_ZOOM, &CZEBkitView::OnUpdateIndicatorZoom),
+    ::OnCommand(ID_FILE_EXPORT_ENTRIES, &CZEBkitView::OnFileExportEntries),
+    OnUpdateCommand(ID_FILE_EXPORT_ENTRIES, &CZEBkitView::OnUpdateFileExportEntries),
     ::OnCommand(ID_EDIT_SELECT_ALL, &CZEBkitView::OnEditSelectAll),
     OnUpdateCommand(ID_EDIT_SELECT_ALL, &CZEBkitView::OnUpdateEditSelectAll),
     ::OnCommand(ID_EDIT_DUPLICATE, &CZEBkitView::OnEditDuplicate),

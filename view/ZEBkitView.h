@@ -80,6 +80,9 @@ public:
     std::vector<int> GetSelection() const;  // rising, entries of the library only
     void SetSelection(const std::vector<int>& entries);  // rising
     void ClearSelection();
+    // ID_FILE_EXPORT_ENTRIES (ViewExport.cpp).
+    void OnFileExportEntries();
+    void OnUpdateFileExportEntries(CCmdUI* ui);
     void OnEditSelectAll();
     void OnEditDuplicate();
     void OnUpdateEditSelectAll(CCmdUI* ui);

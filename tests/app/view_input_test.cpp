@@ -300,6 +300,8 @@ TEST_F(ViewInput, NoKeyButDeleteAndEscapeChangesTheLibraryOrTheSelection) {
     EXPECT_EQ(View().m_nSelected, -1);
     EXPECT_EQ(Order(editor.Doc()), before);
     EXPECT_FALSE(editor.Doc().IsModified());
+    View().ScrollToPosition(POINT{0, 0});  // the keys above moved the view
+    ProcessEvents();
     QTest::mouseClick(editor.Viewport(), Qt::LeftButton, {}, QPoint(52, 10), 500);
     ASSERT_EQ(View().m_nSelected, 1);
     Key(Qt::Key_Delete);
