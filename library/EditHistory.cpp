@@ -38,7 +38,7 @@ void EditHistory::EndGroup() {
     m_grouped = 0;
     if (count < 2) return;
     try {
-        Step group{Kind::Group, 0, 0, nullptr, {}};
+        Step group{Kind::Group, 0, 0, nullptr, nullptr, {}};
         group.parts.reserve(count);
         const auto first = m_steps.begin() + std::ptrdiff_t(m_done - count);
         std::move(first, m_steps.end(), std::back_inserter(group.parts));
@@ -51,15 +51,15 @@ void EditHistory::EndGroup() {
     }
 }
 
-void EditHistory::Inserted(int index) { Push({Kind::Insert, index, 0, nullptr, nullptr}); }
+void EditHistory::Inserted(int index) { Push({Kind::Insert, index, 0, nullptr, nullptr, {}}); }
 
 void EditHistory::Removed(int index, std::unique_ptr<gdi::CBitmap> entry) {
-    Push({Kind::Remove, index, 0, std::move(entry), nullptr});
+    Push({Kind::Remove, index, 0, std::move(entry), nullptr, {}});
 }
 
-void EditHistory::Moved(int from, int to) { Push({Kind::Move, from, to, nullptr, nullptr}); }
+void EditHistory::Moved(int from, int to) { Push({Kind::Move, from, to, nullptr, nullptr, {}}); }
 
-void EditHistory::Changed(std::unique_ptr<WholeChange> change) { Push({Kind::Whole, 0, 0, nullptr, std::move(change)}); }
+void EditHistory::Changed(std::unique_ptr<WholeChange> change) { Push({Kind::Whole, 0, 0, nullptr, std::move(change), {}}); }
 
 bool EditHistory::Apply(Step& step, EntryList& list, bool forward) {
     const bool inserting = (step.kind == Kind::Insert) == forward;
