@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFiles.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/Prompt.h"
 #include "tests/support/files.h"
@@ -28,27 +29,9 @@ double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-std::filesystem::path Folder() {
-    static const std::filesystem::path folder = [] {
-        auto p = std::filesystem::temp_directory_path() / ("zeb-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
-    return folder;
-}
+using zebbench::Folder;
 
-// 1024 entries of 256 x 256 pixels: 64 MiB of pixels, 773 + 1024 * 13 bytes around them.
-const std::filesystem::path& LibraryFile() {
-    static const std::filesystem::path path = [] {
-        zebtest::FileBuilder file;
-        file.Header(zebtest::FileBuilder::Palette::Distinct).Word(1024);
-        for (int n = 0; n < 1024; ++n) file.Entry(256, 256, zebtest::FileBuilder::PatternColumns(256, 256, n));
-        auto p = Folder() / "big.zeb";
-        zebtest::WriteFile(p, file.bytes);
-        return p;
-    }();
-    return path;
-}
+const std::filesystem::path& LibraryFile() { return zebbench::Library64MiB(); }
 
 Bytes ReadPlain(const std::filesystem::path& path) {
     Bytes bytes(std::filesystem::file_size(path));
