@@ -321,11 +321,38 @@ BOOL AddPng(CZEBkitDoc& doc, png::ByteSource& source, std::uint64_t fileSize, co
     return TRUE;
 }
 
-BOOL ImportFile(CZEBkitDoc& doc, const CString& path) {
+// Dithering looks at the whole picture at once: the file is read and decoded
+// whole, then dithered onto the palette.
+BOOL ImportDithered(CZEBkitDoc& doc, CFile& file, const CString& path, Dither dither) {
+    file.Seek(0, CFile::begin);
+    const FileBytes bytes = ReadWholeFile(file);
+    bmp::DecodedBitmap image;
+    try {
+        image = png::HasPngSignature(bytes.Span()) ? DecodedFromPng(png::DecodePng(bytes.Span()))
+                                                   : Decode(bytes.Span(), path);
+    } catch (const png::PngFormatError& e) {
+        throw CFormatException(path, e.what());
+    }
+    CDisplayDC dc;
+    const bool first = !doc.GetLibraryPalette();
+    if (first && !CreateLibraryPalette(doc, dc, image)) return FALSE;
+    gdi::HBITMAP bitmap;
+    {
+        CForegroundPalette selected(dc, doc.GetLibraryPalette());
+        gdi::CPalette* palette = doc.GetLibraryPalette();
+        bitmap = palette ? DitheredBitmap(image, palette->GetSafeHandle(), dither) : Convert(dc, image, path, first);
+    }
+    if (!bitmap) throw CFormatException(path);
+    Append(doc, bitmap);
+    return TRUE;
+}
+
+BOOL ImportFile(CZEBkitDoc& doc, const CString& path, Dither dither) {
     CProgress progress("Importing", 2);  // read, then mapped to the palette
     CFile file;
     CFileException error(CFileException::none, 0, path);
     if (!file.Open(path, CFile::modeRead | CFile::shareExclusive, &error)) throw error;
+    if (dither != Dither::None) return ImportDithered(doc, file, path, dither);
     FileBytes bytes = ReadHead(file);
     if (png::HasPngSignature(bytes.Span())) {
         file.Seek(0, CFile::begin);
@@ -483,8 +510,8 @@ BOOL PasteBitmap(CZEBkitDoc& doc, gdi::HBITMAP bitmap, const std::array<std::uin
     });
 }
 
-BOOL ImportBitmapFile(CZEBkitDoc& doc, const CString& path) {
-    return WithMemoryException([&] { return ImportFile(doc, path); });
+BOOL ImportBitmapFile(CZEBkitDoc& doc, const CString& path, Dither dither) {
+    return WithMemoryException([&] { return ImportFile(doc, path, dither); });
 }
 
 void CZEBkitDoc::OnFileImportBitmap() {
@@ -513,14 +540,14 @@ void CZEBkitDoc::OnFileImportBitmap() {
     }
 }
 
-bool ImportBitmapFileReported(CZEBkitDoc& doc, const CString& path) {
+bool ImportBitmapFileReported(CZEBkitDoc& doc, const CString& path, Dither dither) {
     if (doc.ReportIfFull()) return false;
     const bool hadPalette = doc.GetLibraryPalette() != nullptr;
     try {
         WithMemoryException([&] {
             CWaitCursor wait;  // gone again before a failure is reported
             CZEBkitDoc::UndoableEdit edit(doc);  // one step of the undo history
-            ImportFile(doc, path);
+            ImportFile(doc, path, dither);
         });
     } catch (const CException& e) {
         AfxReportException(e);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "library/Dithering.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/Types.h"
 
@@ -21,12 +22,14 @@ class CZEBkitDoc;
 // (a file that is not a readable bitmap, or a failed conversion),
 // CMemoryException and CResourceException. A palette created by an import
 // that then fails stays.
-BOOL ImportBitmapFile(CZEBkitDoc& doc, const CString& path);
+// With dithering, a picture whose colours are not all in the palette is
+// dithered onto it (see Dithering.h); Dither::None is the plain mapping.
+BOOL ImportBitmapFile(CZEBkitDoc& doc, const CString& path, Dither dither = Dither::None);
 
 // Imports one file as the import command does, each file an import of its
 // own and one undo step: a failure is reported in a message box and nothing
 // else changes. FALSE, after telling the user, when the library is full.
-bool ImportBitmapFileReported(CZEBkitDoc& doc, const CString& path);
+bool ImportBitmapFileReported(CZEBkitDoc& doc, const CString& path, Dither dither = Dither::None);
 
 // Whether the file is a bitmap or PNG image by its first bytes, whatever its
 // name. FALSE for a file that cannot be read.

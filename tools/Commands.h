@@ -9,7 +9,9 @@ constexpr int kExitUsage = 2;
 
 // One row of zebtool's command table (Zebtool.cpp). `usage` is the command
 // line after "zebtool"; `options` is null or one "--flag ARG\twhat it does\n"
-// line per option, shown lined up by zebtool COMMAND --help.
+// line per option, shown lined up by zebtool COMMAND --help (a line that
+// starts with the tab goes on the text above; a usage naming [--dither MODE]
+// gets that option explained too).
 struct Command {
     const char* name;
     const char* usage;

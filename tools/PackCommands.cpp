@@ -34,11 +34,11 @@ void WriteEntry(gdi::HBITMAP bitmap, const std::array<bmp::Rgb, 256>& colours, c
 // Imports every file as the library's new last entries, naming each one and
 // where it went; answers how many failed. All are tried, so that every
 // failing input is named at once.
-int ImportAll(CZEBkitDoc& doc, const std::vector<std::string>& files) {
+int ImportAll(CZEBkitDoc& doc, const std::vector<std::string>& files, Dither dither) {
     int failures = 0;
     for (const std::string& in : files) {
         try {
-            if (!ImportBitmapFile(doc, in)) {
+            if (!ImportBitmapFile(doc, in, dither)) {
                 Failed(in, "the display has no palette");
                 ++failures;
                 continue;
@@ -72,30 +72,36 @@ int Save(CZEBkitDoc& doc, const std::string& out) {
 }  // namespace
 
 int RunPack(int argc, char** argv) {
-    if (argc < 3) return CommandUsage(argv[0]);
-    const std::string out = argv[1];
+    std::vector<std::string> files;
+    Dither dither;
+    if (!TakeDitherOption(argc, argv, files, dither) || files.size() < 2) return CommandUsage(argv[0]);
+    const std::string out = files.front();
+    files.erase(files.begin());
     // More inputs than the format holds can never all go in.
-    if (argc - 2 > CZEBkitDoc::kMaxEntries) {
+    if (files.size() > std::size_t(CZEBkitDoc::kMaxEntries)) {
         Failed(out, "The library is full (" + std::to_string(CZEBkitDoc::kMaxEntries) + " entries).");
         return kExitFailed;
     }
     CZEBkitDoc doc;
     if (!doc.OnNewDocument()) return kExitFailed;
-    const int failures = ImportAll(doc, std::vector<std::string>(argv + 2, argv + argc));
+    const int failures = ImportAll(doc, files, dither);
     const int status = ReportFailures(out, failures) ? kExitFailed : Save(doc, out);
     doc.DeleteContents();
     return status;
 }
 
 int RunAdd(int argc, char** argv) {
-    std::vector<std::string> files;
+    std::vector<std::string> arguments, files;
     std::optional<int> at;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--at") {
-            if (at || i + 1 == argc || !(at = ParseNumber(argv[++i], CZEBkitDoc::kMaxEntries)))
+    Dither dither;
+    if (!TakeDitherOption(argc, argv, arguments, dither)) return CommandUsage(argv[0]);
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--at") {
+            if (at || i + 1 == arguments.size() ||
+                !(at = ParseNumber(arguments[++i].c_str(), CZEBkitDoc::kMaxEntries)))
                 return CommandUsage(argv[0]);
         } else {
-            files.push_back(argv[i]);
+            files.push_back(arguments[i]);
         }
     }
     if (files.size() < 2) return CommandUsage(argv[0]);
@@ -112,7 +118,7 @@ int RunAdd(int argc, char** argv) {
     } else if (count + files.size() > std::size_t(CZEBkitDoc::kMaxEntries)) {
         Failed(lib, "not written: the library would hold more than " + std::to_string(CZEBkitDoc::kMaxEntries) +
                         " entries");
-    } else if (!ReportFailures(lib, ImportAll(doc, files))) {
+    } else if (!ReportFailures(lib, ImportAll(doc, files, dither))) {
         // The new entries came in at the end, in order; each goes to its place.
         if (at)
             for (int k = 0; k < int(files.size()); ++k) doc.MoveBitmap(count + k, *at + k);

@@ -70,6 +70,22 @@ std::optional<int> ParseNumber(const char* text, int most) {
     return value;
 }
 
+bool TakeDitherOption(int argc, char** argv, std::vector<std::string>& arguments, Dither& dither) {
+    dither = Dither::None;
+    bool seen = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--dither") != 0) {
+            arguments.push_back(argv[i]);
+            continue;
+        }
+        const std::optional<Dither> mode = i + 1 < argc ? DitherByName(argv[++i]) : std::nullopt;
+        if (!mode || seen) return false;
+        seen = true;
+        dither = *mode;
+    }
+    return true;
+}
+
 void Failed(const std::string& what, const std::string& why) {
     std::string line = why;
     std::replace(line.begin(), line.end(), '\n', ' ');

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "library/Dithering.h"
 // The library's colours, which the commands that write colours ask.
 #include "library/LibraryColours.h"
 
@@ -30,6 +31,11 @@ int CommandUsage(const char* name);
 
 // A whole decimal number from 0 to most; nothing for anything else.
 std::optional<int> ParseNumber(const char* text, int most);
+
+// The arguments of a command (argv[1] on), and "--dither MODE" taken out of
+// them into dither (Dither::None when absent); false for a missing or
+// unknown mode, or a second --dither.
+bool TakeDitherOption(int argc, char** argv, std::vector<std::string>& arguments, Dither& dither);
 
 // Prints "zebtool: WHAT: WHY" on standard error, one line that names the
 // file once: a message that names it already goes without the prefix.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -22,9 +23,10 @@ constexpr Command kCommands[] = {
     {"info", "info FILE [--json]", "print the entries and the first palette colours of a library",
      "--json\tevery entry's index and size and the whole palette (#rrggbb, full range) as JSON\n", RunInfo},
     {"copy", "copy IN OUT", "load a library and save it again under another name", nullptr, RunCopy},
-    {"pack", "pack OUT IMAGE...", "make a library of bitmap and PNG files (nothing is written if any fails)", nullptr,
-     RunPack},
-    {"add", "add LIB.zeb IMAGE... [--at N]", "import bitmap and PNG files into a library (nothing changes if any fails)",
+    {"pack", "pack [--dither MODE] OUT IMAGE...",
+     "make a library of bitmap and PNG files (nothing is written if any fails)", nullptr, RunPack},
+    {"add", "add [--dither MODE] LIB.zeb IMAGE... [--at N]",
+     "import bitmap and PNG files into a library (nothing changes if any fails)",
      "--at N\tput the new entries before entry N (0 to the entry count), not at the end\n", RunAdd},
     {"remove", "remove LIB.zeb INDEX...", "delete entries of a library (nothing changes if any index is out of range)",
      nullptr, RunRemove},
@@ -85,9 +87,16 @@ void PrintOptions(std::string_view options) {
         std::printf("  %-*.*s  %.*s\n", int(flagWidth), int(flag.size()), flag.data(), int(text.size()), text.data());
 }
 
+// Every command that imports pictures takes this one.
+constexpr std::string_view kDitherOption =
+    "--dither MODE\tnone (the default: each pixel's nearest colour), ordered or floyd-steinberg, for\n"
+    "\tcolours that are not in the library palette\n";
+
 void PrintCommandHelp(const Command& c) {
     std::printf("usage: zebtool %s\n\n%s\n", c.usage, c.summary);
-    if (c.options) PrintOptions(c.options);
+    std::string options = c.options ? c.options : "";
+    if (std::string_view(c.usage).find("[--dither MODE]") != std::string_view::npos) options += kDitherOption;
+    if (!options.empty()) PrintOptions(options);
 }
 
 bool IsHelp(const char* argument) { return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0; }

@@ -209,6 +209,7 @@ ImageInfo CheckedInfo(const HeaderInfo& header, std::uint64_t fileSize) {
     if (header.rowBytes != std::size_t(header.width) * std::size_t(channels)) Fail("the pixel layout is not supported");
     for (int k = 0; k < header.paletteCount; ++k) {
         const unsigned alpha = header.paletteAlpha[k];
+        info.paletteAlpha.push_back(std::uint8_t(alpha));
         info.palette.insert(info.palette.end(), {OverWhite(header.palette[k].red, alpha),
                                                  OverWhite(header.palette[k].green, alpha),
                                                  OverWhite(header.palette[k].blue, alpha)});
@@ -280,6 +281,7 @@ public:
         image.height = info.height;
         image.indexed = info.indexed;
         image.palette = info.palette;
+        image.paletteAlpha = info.paletteAlpha;
         (info.indexed ? image.indices : image.rgb)
             .resize(std::size_t(info.width) * info.height * (info.indexed ? 1 : 3));
     }

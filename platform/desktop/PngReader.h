@@ -33,7 +33,8 @@ public:
 // What an image holds, known before its rows.
 //  - indexed: one palette index per pixel, every one below the palette's
 //    size; `palette` holds 3 bytes (red, green, blue) per colour, 1 to 256
-//    colours, each laid over white by its transparency.
+//    colours, each laid over white by its transparency; `paletteAlpha` holds
+//    that transparency, one byte per colour (255: opaque).
 //  - otherwise 3 bytes per pixel (red, green, blue), 8 bits per channel,
 //    grey spread to all three, transparency laid over white.
 struct ImageInfo {
@@ -41,6 +42,7 @@ struct ImageInfo {
     std::uint32_t height = 0;
     bool indexed = false;
     std::vector<std::uint8_t> palette;
+    std::vector<std::uint8_t> paletteAlpha;
 };
 
 // Takes an image's rows as they are decoded, top row first. Its calls may
@@ -74,6 +76,7 @@ struct DecodedPng {
     std::uint32_t height = 0;
     bool indexed = false;
     std::vector<std::uint8_t> palette;
+    std::vector<std::uint8_t> paletteAlpha;
     std::vector<std::uint8_t> indices;
     std::vector<std::uint8_t> rgb;
 };

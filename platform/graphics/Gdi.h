@@ -198,6 +198,10 @@ COLORREF GetPixel(HDC dc, int x, int y);  // colour of a pixel of the selected b
 // ties to the lowest index. The mapping of a DIB is computed once per colour-
 // table entry with this rule, never per pixel.
 int NearestColour(const PALETTEENTRY* entries, int count, COLORREF colour, int ownIndex);
+// The slot CreateDIBitmap maps a 0x00RRGGBB colour of a true-colour DIB to
+// with palette selected: the display's one nearest-colour search, for code
+// that picks colours one pixel at a time (dithering). -1 for a dead palette.
+int NearestPaletteSlot(HPALETTE palette, DWORD rgb);
 
 // For each 0x00RRGGBB pixel (rows of stride bytes, top-down) the slot of the
 // display's colour table that a palette display shows it in: NearestColour

@@ -492,3 +492,12 @@ void MapRowsBuilt(const NearestColourGrid& grid, const BYTE* source, std::size_t
 }
 
 }  // namespace gdi::detail
+
+namespace gdi {
+
+int NearestPaletteSlot(HPALETTE palette, DWORD rgb) {
+    if (!detail::findPalette(palette.id)) return -1;
+    return detail::nearestColours().PaletteGrid(palette.id).Nearest(rgb & 0xFFFFFFu);
+}
+
+}  // namespace gdi
