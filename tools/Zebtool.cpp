@@ -42,6 +42,12 @@ constexpr Command kCommands[] = {
      "--padding P\tat least P pixels between the entries and around them (default 0)\n"
      "--transparent INDEX\tfill the padding with this index (default 0) and make it transparent\n",
      RunSheet},
+    {"slice", "slice [--dither MODE] SHEET.png|SHEET.bmp CELL_W CELL_H OUT.zeb [--spacing S] [--margin M] [--keep-empty] | slice [--dither MODE] SHEET.json OUT.zeb",
+     "cut a sheet into a new library: a grid row by row, or the frames of a JSON frame list",
+     "--spacing S\tS pixels between the cells\n"
+     "--margin M\tM pixels before the first cell, left and top\n"
+     "--keep-empty\tkeep cells of nothing but the background (index 0, or a PNG's transparent colour)\n",
+     RunSlice},
     {"palette", "palette FILE [--format gpl|pal|hex|act]", "print the palette of a library for other programs",
      "--format gpl|pal|hex|act\ta GIMP palette (the default), a JASC palette, one #rrggbb line per colour, or an "
      "Adobe colour table\n",
