@@ -31,6 +31,8 @@ const MessageMap CMainFrame::messageMap{&CFrameWnd::messageMap, {
     OnWmCreate(&CMainFrame::OnCreate),
     OnWmDropFiles(&CMainFrame::OnDropFiles),
     OnCommand(ID_FILE_EXPORT_SHEET, &CMainFrame::OnFileExportSheet),
+    OnCommandRange(ID_FILE_DITHER_NONE, ID_FILE_DITHER_FLOYD_STEINBERG, &CMainFrame::OnFileDither),
+    OnUpdateCommandRange(ID_FILE_DITHER_NONE, ID_FILE_DITHER_FLOYD_STEINBERG, &CMainFrame::OnUpdateFileDither),
     OnCommand(ID_VIEW_PALETTE, &CMainFrame::OnViewPalette),
     OnUpdateCommand(ID_VIEW_PALETTE, &CMainFrame::OnUpdateViewPalette),
 }};
@@ -59,7 +61,7 @@ void CMainFrame::OnDropFiles(HDROP drop) {
         DragQueryFile(drop, i, &path);
         // The library open at this moment: an earlier file of the drop may have opened another.
         auto* doc = dynamic_cast<CZEBkitDoc*>(GetActiveDocument());
-        if (doc && IsImageFile(path)) ImportBitmapFileReported(*doc, path);
+        if (doc && IsImageFile(path)) ImportBitmapFileReported(*doc, path, ImportDithering());
         else if (CWinApp* app = AfxGetApp()) app->OpenDocumentFile(path);
     }
 }
@@ -67,6 +69,24 @@ void CMainFrame::OnDropFiles(HDROP drop) {
 void CMainFrame::OnFileExportSheet() {
     if (auto* doc = dynamic_cast<CZEBkitDoc*>(GetActiveDocument())) ExportSheet(*this, *doc);
 }
+
+namespace {
+
+// File > Import Dithering's items, in menu order.
+Dither DitherOfCommand(UINT id) {
+    return id == ID_FILE_DITHER_ORDERED           ? Dither::Ordered
+           : id == ID_FILE_DITHER_FLOYD_STEINBERG ? Dither::FloydSteinberg
+                                                  : Dither::None;
+}
+
+}  // namespace
+
+BOOL CMainFrame::OnFileDither(UINT id) {
+    SetImportDithering(DitherOfCommand(id));
+    return TRUE;
+}
+
+void CMainFrame::OnUpdateFileDither(CCmdUI* ui) { ui->SetCheck(DitherOfCommand(ui->m_nID) == ImportDithering() ? 1 : 0); }
 
 void CMainFrame::OnViewPalette() { m_paletteWindow.Toggle(); }
 

@@ -21,6 +21,9 @@ public:
     // other files open as libraries.
     void OnDropFiles(HDROP drop);
     void OnFileExportSheet();  // SheetDialogs.h
+    // File > Import Dithering: how imports map colours the palette lacks.
+    BOOL OnFileDither(UINT id);
+    void OnUpdateFileDither(CCmdUI* ui);
     void OnViewPalette();
     void OnUpdateViewPalette(CCmdUI* ui);
     // The palette window follows the library while the program is idle.

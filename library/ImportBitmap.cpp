@@ -21,6 +21,7 @@
 #include "platform/framework/Progress.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/WaitCursor.h"
+#include "platform/framework/WinApp.h"
 #include "platform/graphics/DibBands.h"
 
 namespace {
@@ -535,7 +536,7 @@ void CZEBkitDoc::OnFileImportBitmap() {
     // file still goes in.
     CProgress progress("Importing", chosen.paths.size());
     for (std::size_t k = 0; k < chosen.paths.size(); ++k) {
-        if (!ImportBitmapFileReported(*this, chosen.paths[k])) break;
+        if (!ImportBitmapFileReported(*this, chosen.paths[k], ImportDithering())) break;
         progress.Step(k + 1);
     }
 }
@@ -555,6 +556,16 @@ bool ImportBitmapFileReported(CZEBkitDoc& doc, const CString& path, Dither dithe
     // The palette stays through undo, so the file's state is out of reach.
     if (!hadPalette && doc.GetLibraryPalette()) doc.ForgetSavedState();
     return true;
+}
+
+Dither ImportDithering() {
+    CWinApp* app = AfxGetApp();
+    if (!app) return Dither::None;
+    return DitherByName(app->GetProfileString("Settings", "ImportDithering", "none")).value_or(Dither::None);
+}
+
+void SetImportDithering(Dither dither) {
+    if (CWinApp* app = AfxGetApp()) app->WriteProfileString("Settings", "ImportDithering", DitherName(dither));
 }
 
 bool IsImageFile(const CString& path) {

@@ -31,6 +31,11 @@ BOOL ImportBitmapFile(CZEBkitDoc& doc, const CString& path, Dither dither = Dith
 // else changes. FALSE, after telling the user, when the library is full.
 bool ImportBitmapFileReported(CZEBkitDoc& doc, const CString& path, Dither dither = Dither::None);
 
+// The dithering of the editor's imports (Import Bitmap and dropped files),
+// kept in the settings file: none where nothing, or an unknown name, is kept.
+Dither ImportDithering();
+void SetImportDithering(Dither dither);
+
 // Whether the file is a bitmap or PNG image by its first bytes, whatever its
 // name. FALSE for a file that cannot be read.
 bool IsImageFile(const CString& path);

@@ -15,3 +15,7 @@ inline constexpr UINT ID_VIEW_PALETTE = 32772;
 
 // File > Export Sheet...: the entries as a sprite sheet (a command of the main frame).
 inline constexpr UINT ID_FILE_EXPORT_SHEET = 32773;
+// File > Import Dithering: one item per way (commands of the main frame, in this order).
+inline constexpr UINT ID_FILE_DITHER_NONE = 32775;
+inline constexpr UINT ID_FILE_DITHER_ORDERED = 32776;
+inline constexpr UINT ID_FILE_DITHER_FLOYD_STEINBERG = 32777;

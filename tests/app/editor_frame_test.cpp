@@ -35,6 +35,7 @@ const std::vector<PopupRows>& ExpectedMenu() {
           {"&Import Bitmap...\tCtrl+I", ID_FILE_IMPORT_BITMAP, false},
           {"&Export Sheet...", ID_FILE_EXPORT_SHEET, false},
           {"Export E&ntries...", ID_FILE_EXPORT_ENTRIES, false},
+          {"Import &Dithering", 0, false},
           {nullptr, 0, false},
           {"Recent File", ID_FILE_MRU_FILE1, true},
           {nullptr, 0, false},
@@ -141,10 +142,10 @@ TEST(EditorResources, StringsDialogAndIcons) {
     EXPECT_EQ(strings.at(ID_INDICATOR_NUM), "NUM");
     EXPECT_EQ(strings.at(ID_INDICATOR_SCRL), "SCRL");
     for (UINT id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_FILE16; ++id) EXPECT_EQ(strings.at(id), "Open this document");
-    // Every menu command has its prompt.
+    // Every menu command has its prompt (a submenu is no command).
     for (const PopupRows& popup : ExpectedMenu())
         for (const MenuRow& row : popup.items)
-            if (row.text) {
+            if (row.text && row.id) {
                 EXPECT_TRUE(strings.count(row.id)) << row.text;
             }
 
