@@ -170,21 +170,28 @@ gdi::HBITMAP DitheredBitmap(const bmp::DecodedBitmap& image, gdi::HPALETTE palet
     return gdi::CreateBitmap(image.width, image.height, 1, 8, rows.data());
 }
 
-bmp::DecodedBitmap DecodedFromPng(png::DecodedPng&& png) {
+bmp::DecodedBitmap ShapeOfPng(const png::ImageInfo& png) {
     bmp::DecodedBitmap image;
     image.width = int(png.width);
     image.height = int(png.height);
+    image.trueColour = !png.indexed;
     if (png.indexed) {
         for (std::size_t k = 0; k + 2 < png.palette.size(); k += 3)
             image.colours.push_back({png.palette[k], png.palette[k + 1], png.palette[k + 2]});
         // Rows of an 8-bit DIB, as the plain conversion takes them.
         image.stride = (std::size_t(png.width) + 3) & ~std::size_t(3);
+    }
+    return image;
+}
+
+bmp::DecodedBitmap DecodedFromPng(png::DecodedPng&& png) {
+    bmp::DecodedBitmap image = ShapeOfPng(png);
+    if (png.indexed) {
         image.indices.assign(image.stride * png.height, 0);
         for (std::size_t y = 0; y < png.height; ++y)
             std::copy_n(png.indices.data() + y * png.width, png.width, image.indices.data() + y * image.stride);
         image.rows = image.indices;
     } else {
-        image.trueColour = true;
         image.rgb.resize(std::size_t(png.width) * png.height);
         const std::uint8_t* in = png.rgb.data();
         for (std::uint32_t& pixel : image.rgb) {

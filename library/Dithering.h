@@ -36,3 +36,6 @@ gdi::HBITMAP DitheredBitmap(const bmp::DecodedBitmap& image, gdi::HPALETTE palet
 // A decoded PNG in the form the two above read: indices with the PLTE as
 // colour table, or true colour.
 bmp::DecodedBitmap DecodedFromPng(png::DecodedPng&& png);
+// A PNG's size and colours as a decoded bitmap, no pixels: an indexed image's
+// PLTE as its colour table and the 8-bit rows' stride, else true colour.
+bmp::DecodedBitmap ShapeOfPng(const png::ImageInfo& png);

@@ -237,15 +237,8 @@ public:
     PngEntryRows(CZEBkitDoc& doc, const CString& path) : m_doc(doc), m_path(path) {}
 
     void Start(const png::ImageInfo& png) override {
-        bmp::DecodedBitmap image;  // its shape and colours; no pixels
-        image.width = int(png.width);
-        image.height = int(png.height);
-        if (png.indexed) {
-            for (std::size_t k = 0; k + 2 < png.palette.size(); k += 3)
-                image.colours.push_back({png.palette[k], png.palette[k + 1], png.palette[k + 2]});
-            image.stride = (std::size_t(png.width) + 3) & ~std::size_t(3);
-        } else {
-            image.trueColour = true;
+        bmp::DecodedBitmap image = ShapeOfPng(png);
+        if (!png.indexed) {
             image.pixelBytes = 3;
             image.stride = (std::size_t(png.width) * 3 + 3) & ~std::size_t(3);
         }

@@ -277,11 +277,7 @@ class WholeImage : public RowReceiver {
 public:
     DecodedPng image;
     void Start(const ImageInfo& info) override {
-        image.width = info.width;
-        image.height = info.height;
-        image.indexed = info.indexed;
-        image.palette = info.palette;
-        image.paletteAlpha = info.paletteAlpha;
+        static_cast<ImageInfo&>(image) = info;
         (info.indexed ? image.indices : image.rgb)
             .resize(std::size_t(info.width) * info.height * (info.indexed ? 1 : 3));
     }

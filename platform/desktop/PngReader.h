@@ -71,12 +71,7 @@ void DecodePng(ByteSource& source, std::uint64_t fileSize, RowReceiver& receiver
 
 // A decoded image, top row first, no row filler: `indices` for an indexed
 // image, else `rgb`, laid out as ImageInfo says.
-struct DecodedPng {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    bool indexed = false;
-    std::vector<std::uint8_t> palette;
-    std::vector<std::uint8_t> paletteAlpha;
+struct DecodedPng : ImageInfo {
     std::vector<std::uint8_t> indices;
     std::vector<std::uint8_t> rgb;
 };
