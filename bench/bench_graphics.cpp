@@ -81,6 +81,17 @@ BENCHMARK(BM_CreateDIBitmap32)->Unit(benchmark::kMillisecond);
 // Exact nearest colours of 24-bit rows on the halftone palette, on one
 // thread: random colours (every pixel a new one, the worst case for any cache
 // of colours) and a smooth picture (long runs of few colours).
+// The halftone palette's colours, as the nearest-colour grid takes them.
+static detail::ColourSet HalftoneColourSet() {
+    PALETTEENTRY entries[256];
+    HPALETTE halftone = CreateHalftonePalette(HDC());
+    GetPaletteEntries(halftone, 0, 256, entries);
+    DeleteObject(halftone);
+    detail::ColourSet set;
+    for (int k = 0; k < 256; ++k) set.add(k, DWORD(entries[k].peRed) << 16 | DWORD(entries[k].peGreen) << 8 | entries[k].peBlue);
+    return set;
+}
+
 static void BM_MapTrueColourRows(benchmark::State& state) {
     const int side = 2048;
     const bool randomColours = state.range(0) == 1;
@@ -88,12 +99,7 @@ static void BM_MapTrueColourRows(benchmark::State& state) {
     std::mt19937 random(1);
     for (std::size_t i = 0; i < rows.size(); ++i)
         rows[i] = randomColours ? BYTE(random()) : BYTE((i / 3 % side) / 8 + (i % 3) * (i / 3 / side) / 8);
-    PALETTEENTRY entries[256];
-    HPALETTE halftone = CreateHalftonePalette(HDC());
-    GetPaletteEntries(halftone, 0, 256, entries);
-    DeleteObject(halftone);
-    detail::ColourSet set;
-    for (int k = 0; k < 256; ++k) set.add(k, DWORD(entries[k].peRed) << 16 | DWORD(entries[k].peGreen) << 8 | entries[k].peBlue);
+    const detail::ColourSet set = HalftoneColourSet();
     detail::NearestColourGrid grid(set);
     grid.BuildAll(1);
     std::vector<BYTE> out(std::size_t(side) * side);
@@ -107,12 +113,7 @@ static void BM_MapTrueColourRows(benchmark::State& state) {
 BENCHMARK(BM_MapTrueColourRows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 static void BM_BuildNearestGrid(benchmark::State& state) {
-    PALETTEENTRY entries[256];
-    HPALETTE halftone = CreateHalftonePalette(HDC());
-    GetPaletteEntries(halftone, 0, 256, entries);
-    DeleteObject(halftone);
-    detail::ColourSet set;
-    for (int k = 0; k < 256; ++k) set.add(k, DWORD(entries[k].peRed) << 16 | DWORD(entries[k].peGreen) << 8 | entries[k].peBlue);
+    const detail::ColourSet set = HalftoneColourSet();
     for (auto _ : state) {
         detail::NearestColourGrid grid(set);
         grid.BuildAll(1);
