@@ -213,7 +213,9 @@ TEST_F(FilesTest, KilledSavesLeaveOldOrNewAndNoTemporaries) {
             std::chrono::steady_clock::now() - started);
         ASSERT_EQ(zebtest::ReadFile(Path("target.zeb")), newBytes);
         int leftBehind = 0;
-        for (int round = 0; round < 20; ++round) {
+        // With named temporaries, rounds go on (up to 200) until a kill has come
+        // while one was there: a loaded machine's timing may miss the window.
+        for (int round = 0; round < 20 || (named && leftBehind == 0 && round < 200); ++round) {
             SCOPED_TRACE(round);
             zebtest::WriteFile(Path("target.zeb"), oldBytes);
             const pid_t pid = startCopy();
