@@ -26,6 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(valid == info.IsValid());
     FUZZ_CHECK(valid == (info.m_strError.empty() ? TRUE : FALSE));
     FUZZ_CHECK(info.m_bShowSplash == (!info.m_bRunEmbedded && !info.m_bRunAutomated));
+    // A file argument is one of the arguments as given.
+    if (!info.m_strFileName.empty()) {
+        bool found = false;
+        for (const CString& arg : args) found = found || arg == info.m_strFileName;
+        FUZZ_CHECK(found);
+    }
+    // An option the program does not know refuses the whole line, whatever
+    // action the rest would have settled on.
+    if (!info.m_strUnknownOption.empty()) {
+        FUZZ_CHECK(!valid && info.m_strError == "Unknown option " + info.m_strUnknownOption + ".");
+        return 0;
+    }
     switch (info.m_nShellCommand) {
     case CCommandLineInfo::FileNew:
         FUZZ_CHECK(valid && info.m_strFileName.empty());
@@ -49,12 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case CCommandLineInfo::FileNothing:
         FUZZ_CHECK(valid);
         break;
-    }
-    // A file argument is one of the arguments as given.
-    if (!info.m_strFileName.empty()) {
-        bool found = false;
-        for (const CString& arg : args) found = found || arg == info.m_strFileName;
-        FUZZ_CHECK(found);
     }
     return 0;
 }
