@@ -1,4 +1,5 @@
 #include "platform/graphics/NearestColour.h"
+#include "platform/graphics/CpuFeatures.h"
 #include "platform/graphics/Parallel.h"
 
 #include <algorithm>
@@ -281,18 +282,12 @@ __attribute__((target("avx2"))) int MapRowAvx2(const std::uint32_t* cells, const
     return groups * 8;
 }
 
-bool DetectAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-const bool kHaveAvx2 = DetectAvx2();
-
 }  // namespace
 #endif
 
 int NearestColourGrid::MapRowBuilt(const BYTE* in, std::size_t pixelBytes, BYTE* out, int width) const {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (!kHaveAvx2 || m_count == 0) return 0;
+    if (!gdi::HasAvx2() || m_count == 0) return 0;
     int done = 0;
     // In pieces, so that the marks of pixels left to the list search stay small.
     constexpr int kPiece = 512;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/graphics/CpuFeatures.h"
 #include "platform/graphics/Parallel.h"
 
 #if defined(__SSE2__)
@@ -106,16 +107,11 @@ __attribute__((target("avx2"))) void TransposeInTileAvx2(const std::uint8_t* in,
         }
 }
 
-bool DetectAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-const bool kHaveAvx2 = DetectAvx2();
 #endif
 
 void TransposeWholeTile(const std::uint8_t* in, std::uint8_t* out) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (kHaveAvx2) return TransposeInTileAvx2(in, out);
+    if (gdi::HasAvx2()) return TransposeInTileAvx2(in, out);
 #endif
     TransposeInTile(in, out);
 }
