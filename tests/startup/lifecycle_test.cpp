@@ -89,6 +89,11 @@ protected:
         return true;
     }
     std::string Settings() const { return ReadText(home.Settings()); }
+    // What the run said to the user, for a failure's message.
+    std::string Prompts() const {
+        std::error_code ec;
+        return fs::exists(home.root / "prompts.log", ec) ? ReadText(home.root / "prompts.log") : "(no prompts)";
+    }
 
     PrivateHome home;
 };
@@ -108,7 +113,7 @@ TEST_F(Lifecycle, ExitFromTheMenuEndsTheRunAndWritesTheSettings) {
             const fs::path lib = Library("exit.zeb");
             Child child(Env("xcb") + "DISPLAY=" + display + " ZEB_DRIVE=" + script + " " + Quote(driver) + " " +
                         Quote(lib.string()));
-            ASSERT_EQ(child.Wait(), 0);
+            ASSERT_EQ(child.Wait(), 0) << Prompts();
             EXPECT_NE(Settings().find("File1=" + lib.string()), std::string::npos) << Settings();
         }
 }
