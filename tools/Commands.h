@@ -31,6 +31,7 @@ int RunUnpack(int argc, char** argv);  // PackCommands.cpp
 int RunExtract(int argc, char** argv);  // PackCommands.cpp
 int RunSheet(int argc, char** argv);   // SheetCommands.cpp
 int RunSlice(int argc, char** argv);   // SheetCommands.cpp
+int RunExportC(int argc, char** argv);  // ExportCCommand.cpp
 int RunRemove(int argc, char** argv);  // EditCommands.cpp
 int RunMove(int argc, char** argv);    // EditCommands.cpp
 int RunThumbnail(int argc, char** argv);  // ThumbnailCommands.cpp

@@ -196,15 +196,9 @@ int RunExtract(int argc, char** argv) {
     if (*index >= doc.m_bitmaps.GetSize()) {
         status = NoSuchEntry(in, *index, int(doc.m_bitmaps.GetSize()));
     } else {
-        try {
-            WithMemoryException([&] { WriteEntry(doc.m_bitmaps[*index]->GetSafeHandle(), LibraryColours(doc).Table(), out, asPng); });
-        } catch (const CException& e) {
-            Failed(out, e);
-            status = kExitFailed;
-        } catch (const std::exception& e) {
-            Failed(out, e.what());
-            status = kExitFailed;
-        }
+        status = ReportFailure(out, [&] {
+            WriteEntry(doc.m_bitmaps[*index]->GetSafeHandle(), LibraryColours(doc).Table(), out, asPng);
+        });
     }
     doc.DeleteContents();
     return status;

@@ -75,27 +75,18 @@ int RunSheet(int argc, char** argv) {
     CZEBkitDoc doc;
     // The open sequence reports its own failures.
     if (!OpenLibrary(doc, in)) return kExitFailed;
-    int status = kExitOk;
     std::string failing = in;
-    try {
-        WithMemoryException([&] {
-            const SheetLayout layout = LayOutSheet(EntrySizes(doc), options);
-            const std::vector<std::uint8_t> picture = SheetPicture(doc, layout, options);
-            failing = out.string();
-            if (picture.empty()) throw SheetError("cannot be written as a PNG image");
-            WriteWholeFile(out.string(), picture);
-            failing = frames.string();
-            const std::string text = SheetJson(layout, out.filename().string(), "ZEBkit zebtool", ZEB_VERSION);
-            WriteWholeFile(frames.string(), std::vector<std::uint8_t>(text.begin(), text.end()));
-        });
+    const int status = ReportFailure(failing, [&] {
+        const SheetLayout layout = LayOutSheet(EntrySizes(doc), options);
+        const std::vector<std::uint8_t> picture = SheetPicture(doc, layout, options);
+        failing = out.string();
+        if (picture.empty()) throw SheetError("cannot be written as a PNG image");
+        WriteWholeFile(out.string(), picture);
+        failing = frames.string();
+        const std::string text = SheetJson(layout, out.filename().string(), "ZEBkit zebtool", ZEB_VERSION);
+        WriteWholeFile(frames.string(), std::vector<std::uint8_t>(text.begin(), text.end()));
         std::printf("%s\n%s\n", out.c_str(), frames.c_str());
-    } catch (const CException& e) {
-        Failed(failing, e);
-        status = kExitFailed;
-    } catch (const std::exception& e) {
-        Failed(failing, e.what());
-        status = kExitFailed;
-    }
+    });
     doc.DeleteContents();
     return status;
 }

@@ -97,6 +97,18 @@ void Failed(const std::string& what, const std::string& why) {
 
 void Failed(const std::string& what, const CException& e) { Failed(what, AfxErrorText(e)); }
 
+int ReportFailure(const std::string& failing, const std::function<void()>& work) {
+    try {
+        WithMemoryException(work);
+        return kExitOk;
+    } catch (const CException& e) {
+        Failed(failing, e);
+    } catch (const std::exception& e) {
+        Failed(failing, e.what());
+    }
+    return kExitFailed;
+}
+
 int NoSuchEntry(const std::string& path, int index, int count) {
     Failed(path, "there is no entry " + std::to_string(index) + ": " +
                      (count == 0 ? std::string("the library has no entries")

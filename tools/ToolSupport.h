@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ bool TakeDitherOption(int argc, char** argv, std::vector<std::string>& arguments
 // file once: a message that names it already goes without the prefix.
 void Failed(const std::string& what, const std::string& why);
 void Failed(const std::string& what, const CException& e);  // its message and reason
+
+// Runs work, running out of memory raising the framework's memory error,
+// and answers kExitOk, or kExitFailed after a raised error was reported by
+// Failed for the file failing names at that moment.
+int ReportFailure(const std::string& failing, const std::function<void()>& work);
 
 // Refuses an entry index of a library of count entries: prints why on
 // standard error, naming path, and answers kExitFailed.

@@ -48,6 +48,13 @@ constexpr Command kCommands[] = {
      "--margin M\tM pixels before the first cell, left and top\n"
      "--keep-empty\tkeep cells of nothing but the background (index 0, or a PNG's transparent colour)\n",
      RunSlice},
+    {"export-c", "export-c IN.zeb OUT.h [--name NAME] [--palette rgb888|rgb565|bgr555]",
+     "write the entries and the palette as one C99 header of static const arrays",
+     "--name NAME\tthe C name the arrays start with (NAME_count, NAME_pixels, ...); the default is\n"
+     "\tOUT's name without .h, other characters than letters, digits and _ made _\n"
+     "--palette FORMAT\trgb888 (the default: 768 bytes red, green, blue), rgb565 or bgr555 (256\n"
+     "\t16-bit values)\n",
+     RunExportC},
     {"palette", "palette FILE [--format gpl|pal|hex|act]", "print the palette of a library for other programs",
      "--format gpl|pal|hex|act\ta GIMP palette (the default), a JASC palette, one #rrggbb line per colour, or an "
      "Adobe colour table\n",
