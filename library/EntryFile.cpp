@@ -39,8 +39,10 @@ std::vector<std::uint8_t> EncodeEntryFile(gdi::HBITMAP entry, const std::array<b
             full[k] = {FullRange(colours[k].red), FullRange(colours[k].green), FullRange(colours[k].blue)};
         return bmp::EncodeBmp8(pixels.width, pixels.height, pixels.indices, std::size_t(pixels.width), full);
     }
+    // Entries are written many at a time (unpack, export): speed before size.
     std::vector<std::uint8_t> file = png::EncodeIndexed(gdi::DWORD(pixels.width), gdi::DWORD(pixels.height),
-                                                        pixels.indices, FullRangePalette(colours));
+                                                        pixels.indices, FullRangePalette(colours), -1,
+                                                        png::Compression::Fast);
     if (file.empty()) throw EntryFileError("cannot be written as a PNG image");
     return file;
 }

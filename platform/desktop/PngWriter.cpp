@@ -20,7 +20,8 @@ namespace {
 // (with alpha, written as tRNS).
 std::vector<std::uint8_t> Encode(std::uint32_t width, std::uint32_t height, bool indexed,
                                  std::span<const std::uint8_t> pixels, std::span<const std::uint8_t> palette,
-                                 bool paletteAlpha = false, int channels = 4) {
+                                 bool paletteAlpha = false, int channels = 4,
+                                 Compression compression = Compression::Small) {
     const std::uint64_t rowBytes = std::uint64_t(width) * (indexed ? 1 : unsigned(channels));
     const std::uint64_t raw = (rowBytes + 1) * height;
     if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu || raw > kMaxRawBytes ||
@@ -29,6 +30,7 @@ std::vector<std::uint8_t> Encode(std::uint32_t width, std::uint32_t height, bool
 
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
+    if (compression == Compression::Fast) image.flags |= PNG_IMAGE_FLAG_FAST;
     image.width = width;
     image.height = height;
     image.format = !indexed     ? (channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB)
@@ -71,18 +73,20 @@ std::vector<std::uint8_t> EncodeRgb(std::uint32_t width, std::uint32_t height, s
 
 std::vector<std::uint8_t> EncodeIndexed(std::uint32_t width, std::uint32_t height,
                                         std::span<const std::uint8_t> indices,
-                                        std::span<const std::uint8_t> paletteRgb, int transparentIndex) {
+                                        std::span<const std::uint8_t> paletteRgb, int transparentIndex,
+                                        Compression compression) {
     const std::size_t colours = paletteRgb.size() / 3;
     if (paletteRgb.size() % 3 != 0 || colours == 0 || colours > 256) return {};
-    if (std::any_of(indices.begin(), indices.end(), [&](std::uint8_t i) { return i >= colours; })) return {};
-    if (transparentIndex < 0) return Encode(width, height, true, indices, paletteRgb);
+    if (colours < 256 && std::any_of(indices.begin(), indices.end(), [&](std::uint8_t i) { return i >= colours; }))
+        return {};
+    if (transparentIndex < 0) return Encode(width, height, true, indices, paletteRgb, false, 4, compression);
     if (std::size_t(transparentIndex) >= colours) return {};
     std::vector<std::uint8_t> rgba;
     rgba.reserve(colours * 4);
     for (std::size_t k = 0; k < colours; ++k)
         rgba.insert(rgba.end(), {paletteRgb[3 * k], paletteRgb[3 * k + 1], paletteRgb[3 * k + 2],
                                  std::uint8_t(k == std::size_t(transparentIndex) ? 0 : 255)});
-    return Encode(width, height, true, indices, rgba, true);
+    return Encode(width, height, true, indices, rgba, true, 4, compression);
 }
 
 }  // namespace png

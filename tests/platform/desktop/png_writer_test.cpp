@@ -128,12 +128,13 @@ TEST(PngWriter, IndexedKeepsIndicesAndPalette) {
         {3, 2, {0, 0, 0, 255, 0, 0, 0, 255, 0}, {0, 1, 2, 2, 1, 0}},  // packed below 8 bits by libpng
         {40, 3, palette256, indices256},
     };
-    for (const auto& c : cases) {
-        const Decoded d = Decode(png::EncodeIndexed(c.width, c.height, c.indices, c.palette));
-        EXPECT_EQ(d.colourType, 3);
-        EXPECT_EQ(d.palette, c.palette);
-        EXPECT_EQ(d.pixels, c.indices);
-    }
+    for (const auto& c : cases)
+        for (png::Compression compression : {png::Compression::Small, png::Compression::Fast}) {
+            const Decoded d = Decode(png::EncodeIndexed(c.width, c.height, c.indices, c.palette, -1, compression));
+            EXPECT_EQ(d.colourType, 3);
+            EXPECT_EQ(d.palette, c.palette);
+            EXPECT_EQ(d.pixels, c.indices);
+        }
 }
 
 TEST(PngWriter, UniformPicturesAreCompressed) {
