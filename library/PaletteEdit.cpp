@@ -16,6 +16,7 @@
 #include "library/LibraryColours.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/File.h"
+#include "platform/framework/Progress.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/WaitCursor.h"
 #include "platform/graphics/Parallel.h"
@@ -59,11 +60,28 @@ std::size_t BytesOf(const std::vector<Piece>& pieces) {
     return bytes;
 }
 
-// Every pixel byte (the row filler too: it is never shown or saved) through the map.
-void RewritePixels(std::vector<Piece>& pieces, const IndexMap& map) {
-    gdi::RunItems(gdi::WorkerCount(BytesOf(pieces)), pieces.size(), [&](std::size_t k) {
-        paletteops::ApplyMap(map, pieces[k].rows, pieces[k].stride * pieces[k].height);
-    });
+// Pixel bytes rewritten between two progress steps. The threads end at each
+// step, so the windows repaint while no thread writes pixels.
+constexpr std::size_t kStepBytes = std::size_t(64) << 20;
+
+// What a palette change shows while it rewrites or copies pixels.
+const CString kRemapping = "Remapping";
+
+// Every pixel byte (the row filler too: it is never shown or saved) through
+// the map, stretch by stretch; done counts the bytes for progress.
+void RewritePixels(std::vector<Piece>& pieces, const IndexMap& map, CProgress& progress, std::uint64_t& done) {
+    for (std::size_t first = 0; first < pieces.size();) {
+        std::size_t end = first, bytes = 0;
+        for (; end < pieces.size() && (end == first || bytes < kStepBytes); ++end)
+            bytes += pieces[end].stride * pieces[end].height;
+        gdi::RunItems(gdi::WorkerCount(bytes), end - first, [&](std::size_t k) {
+            const Piece& piece = pieces[first + k];
+            paletteops::ApplyMap(map, piece.rows, piece.stride * piece.height);
+        });
+        done += bytes;
+        progress.Step(done);
+        first = end;
+    }
 }
 
 // What the library's colours come from: the palette (no entries: none) and
@@ -134,12 +152,14 @@ public:
         auto pieces = PiecesOf(list);
         if (!m_oldPixels.empty() && !Fits(list)) return false;
         Install(m_doc, forward ? m_after : m_before);
+        CProgress progress(kRemapping, BytesOf(pieces));
+        std::uint64_t done = 0;
         if (forward)
-            RewritePixels(pieces, m_map);
+            RewritePixels(pieces, m_map, progress, done);
         else if (!m_oldPixels.empty())
-            Restore(list);
+            Restore(list, progress);
         else if (!paletteops::IsIdentity(m_map))
-            RewritePixels(pieces, paletteops::Inverse(m_map));
+            RewritePixels(pieces, paletteops::Inverse(m_map), progress, done);
         return true;
     }
 
@@ -155,10 +175,13 @@ private:
         }
         return true;
     }
-    void Restore(EditHistory::EntryList& list) const {
-        for (std::size_t i = 0; i < m_oldPixels.size(); ++i)
-            if (!m_oldPixels[i].empty())
-                std::copy(m_oldPixels[i].begin(), m_oldPixels[i].end(), gdi::BitmapData(list[i]->GetSafeHandle(), true));
+    void Restore(EditHistory::EntryList& list, CProgress& progress) const {
+        std::uint64_t done = 0;
+        for (std::size_t i = 0; i < m_oldPixels.size(); ++i) {
+            if (m_oldPixels[i].empty()) continue;
+            std::copy(m_oldPixels[i].begin(), m_oldPixels[i].end(), gdi::BitmapData(list[i]->GetSafeHandle(), true));
+            progress.Step(done += m_oldPixels[i].size());
+        }
     }
 
     CZEBkitDoc& m_doc;
@@ -167,8 +190,10 @@ private:
     std::vector<std::vector<std::uint8_t>> m_oldPixels;  // per entry; empty for entries of other depths
 };
 
-// Each entry's pixel storage as it is (empty for entries of other depths).
-std::vector<std::vector<std::uint8_t>> CopyPixels(CArray<gdi::CBitmap*, gdi::CBitmap*>& list) {
+// Each entry's pixel storage as it is (empty for entries of other depths);
+// done counts the bytes for progress.
+std::vector<std::vector<std::uint8_t>> CopyPixels(CArray<gdi::CBitmap*, gdi::CBitmap*>& list, CProgress& progress,
+                                                  std::uint64_t& done) {
     std::vector<std::vector<std::uint8_t>> copies(std::size_t(list.GetSize()));
     for (std::size_t i = 0; i < copies.size(); ++i) {
         const gdi::HBITMAP bitmap = list[i]->GetSafeHandle();
@@ -176,6 +201,7 @@ std::vector<std::vector<std::uint8_t>> CopyPixels(CArray<gdi::CBitmap*, gdi::CBi
         if (gdi::GetObject(bitmap, sizeof bm, &bm) != int(sizeof bm) || bm.bmBitsPixel != 8) continue;
         const std::uint8_t* data = gdi::BitmapData(bitmap);
         copies[i].assign(data, data + std::size_t(bm.bmWidthBytes) * std::size_t(bm.bmHeight));
+        progress.Step(done += copies[i].size());
     }
     return copies;
 }
@@ -217,16 +243,19 @@ void CZEBkitDoc::ChangePalette(const Change& change) {
         for (std::size_t k = 0; k < kSlots; ++k)
             after.table[k] = {after.entries[k].peRed, after.entries[k].peGreen, after.entries[k].peBlue};
         const bool keepsPixels = paletteops::IsIdentity(change.map);
+        const bool keepsOldPixels = m_recording && !keepsPixels && !paletteops::IsPermutation(change.map);
+        auto pieces = PiecesOf(m_bitmaps);
+        // The copy for undo and the rewrite, one pass over the pixels each.
+        const std::uint64_t bytes = BytesOf(pieces);
+        CProgress progress(kRemapping, keepsPixels ? 0 : keepsOldPixels ? 2 * bytes : bytes);
+        std::uint64_t done = 0;
         std::vector<std::vector<std::uint8_t>> oldPixels;
-        if (m_recording && !keepsPixels && !paletteops::IsPermutation(change.map)) oldPixels = CopyPixels(m_bitmaps);
+        if (keepsOldPixels) oldPixels = CopyPixels(m_bitmaps, progress, done);
         std::unique_ptr<PaletteStep> step;
         if (m_recording) step = std::make_unique<PaletteStep>(*this, before, after, change.map, std::move(oldPixels));
 
         Install(*this, after);
-        if (!keepsPixels) {
-            auto pieces = PiecesOf(m_bitmaps);
-            RewritePixels(pieces, change.map);
-        }
+        if (!keepsPixels) RewritePixels(pieces, change.map, progress, done);
         ListChanged();
         if (step)
             m_history.Changed(std::move(step));

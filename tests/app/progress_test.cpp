@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QStatusBar>
 
 #include "library/ZEBkitDoc.h"
@@ -148,6 +149,69 @@ TEST_F(ProgressTest, ImportAndPasteShowProgressAndMakeTheSameEntry) {
         EXPECT_TRUE(PixelsOf(*editor.Doc().m_bitmaps[1]) == PixelsOf(*editor.Doc().m_bitmaps[2]));
         EXPECT_EQ(editor.PaneZero().toStdString(), "Ready");
         editor.Doc().SetModifiedFlag(FALSE);
+    }
+}
+
+// A palette change that moves pixels (a loaded palette the pixels go to the
+// nearest colours of, a sort) and its undo show progress when they run long,
+// from the Palette menu, and leave the same pixels as quick ones.
+TEST_F(ProgressTest, PaletteRemapShowsProgressAndGivesTheSamePixels) {
+    const auto in = editor.Folder() / "remap.zeb", gpl = editor.Folder() / "four.gpl";
+    WriteFile(in, ManyEntries());
+    WriteText(gpl, "GIMP Palette\n  0   0   0\n255   0   0\n  0 255   0\n255 255 255\n");
+    auto entryPixels = [&] {
+        std::vector<Bytes> all;
+        for (int k = 0; k < editor.Doc().m_bitmaps.GetSize(); ++k) all.push_back(PixelsOf(*editor.Doc().m_bitmaps[k]));
+        return all;
+    };
+    auto choose = [&](UINT id) {
+        QMenu* menu = editor.OpenPopup(3);
+        QAction* item = Editor::ActionFor(menu, id);
+        ASSERT_TRUE(item && item->isEnabled()) << id;
+        item->trigger();
+        QCoreApplication::sendPostedEvents();  // the command runs from the event loop
+        ProcessEvents();
+        emit menu->aboutToHide();
+    };
+    struct Command {
+        const char* name;
+        UINT id;
+        std::function<void()> answers;
+    };
+    const Command commands[] = {
+        {"load palette, pixels remapped", ID_PALETTE_LOAD,
+         [&] {
+             prompts.AnswerFile(gpl.string());
+             prompts.AnswerBox(IDNO);
+         }},
+        {"sort by hue", ID_PALETTE_SORT_HUE, [] {}},
+    };
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.name);
+        CProgress::SetDelayForTesting(std::chrono::milliseconds(3600000));
+        editor.Doc().SetModifiedFlag(FALSE);
+        prompts.AnswerFile(in.string());
+        editor.Frame().OnMenuCommand(ID_FILE_OPEN);
+        ASSERT_EQ(editor.Doc().m_bitmaps.GetSize(), 4100);
+        const std::vector<Bytes> before = entryPixels();
+        std::vector<std::vector<Bytes>> after;
+        for (const bool shown : {false, true}) {
+            CProgress::SetDelayForTesting(std::chrono::milliseconds(shown ? 0 : 3600000));
+            PaintedStatus painted(MessageLine());
+            command.answers();
+            choose(command.id);
+            EXPECT_EQ(Shows(painted.texts, "Remapping"), shown);
+            EXPECT_TRUE(!shown || painted.busyCursor);
+            after.push_back(entryPixels());
+            PaintedStatus undone(MessageLine());
+            editor.Frame().OnMenuCommand(ID_EDIT_UNDO);
+            EXPECT_EQ(Shows(undone.texts, "Remapping"), shown);
+            EXPECT_TRUE(entryPixels() == before);
+            EXPECT_EQ(editor.PaneZero().toStdString(), "Ready");
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        }
+        EXPECT_FALSE(after[0] == before) << "the pixels moved";
+        EXPECT_TRUE(after[1] == after[0]);
     }
 }
 
