@@ -30,6 +30,7 @@ const CRuntimeClass* CMainFrame::GetThisClass() { return DynamicClass<CMainFrame
 const MessageMap CMainFrame::messageMap{&CFrameWnd::messageMap, {
     OnWmCreate(&CMainFrame::OnCreate),
     OnWmDropFiles(&CMainFrame::OnDropFiles),
+    OnCommand(ID_FILE_IMPORT_SHEET, &CMainFrame::OnFileImportSheet),
     OnCommand(ID_FILE_EXPORT_SHEET, &CMainFrame::OnFileExportSheet),
     OnCommandRange(ID_FILE_DITHER_NONE, ID_FILE_DITHER_FLOYD_STEINBERG, &CMainFrame::OnFileDither),
     OnUpdateCommandRange(ID_FILE_DITHER_NONE, ID_FILE_DITHER_FLOYD_STEINBERG, &CMainFrame::OnUpdateFileDither),
@@ -64,6 +65,10 @@ void CMainFrame::OnDropFiles(HDROP drop) {
         if (doc && IsImageFile(path)) ImportBitmapFileReported(*doc, path, ImportDithering());
         else if (CWinApp* app = AfxGetApp()) app->OpenDocumentFile(path);
     }
+}
+
+void CMainFrame::OnFileImportSheet() {
+    if (auto* doc = dynamic_cast<CZEBkitDoc*>(GetActiveDocument())) ImportSheet(*this, *doc);
 }
 
 void CMainFrame::OnFileExportSheet() {

@@ -20,6 +20,7 @@ public:
     // Dropped images are imported into the open library, in the order dropped;
     // other files open as libraries.
     void OnDropFiles(HDROP drop);
+    void OnFileImportSheet();  // SheetDialogs.h
     void OnFileExportSheet();  // SheetDialogs.h
     // File > Import Dithering: how imports map colours the palette lacks.
     BOOL OnFileDither(UINT id);

@@ -6,11 +6,12 @@
 #include <cstring>
 #include <numeric>
 
-#include "library/EntryFile.h"
+#include "library/ImportBitmap.h"
 #include "library/Json.h"
 #include "library/LibraryColours.h"
-#include "library/ZEBkitDoc.h"
+#include "platform/desktop/PngReader.h"
 #include "platform/desktop/PngWriter.h"
+#include "platform/framework/File.h"
 
 namespace {
 
@@ -158,4 +159,105 @@ std::string SheetJson(const SheetLayout& layout, const std::string& image, const
     out += "\n],\n\"meta\": {\"app\": " + json::Quote(app) + ", \"version\": " + json::Quote(version) +
            ", \"image\": " + json::Quote(image) + ", \"format\": \"I8\", " + line;
     return out;
+}
+
+namespace {
+
+// The index whose cells count as empty: a PNG's one fully transparent colour, else 0.
+int BackgroundIndex(const CString& path) {
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) return 0;
+    std::vector<std::uint8_t> bytes(std::size_t(file.GetLength()));
+    if (file.Read(bytes.data(), UINT(bytes.size())) != bytes.size() || !png::HasPngSignature(bytes)) return 0;
+    try {
+        const png::DecodedPng picture = png::DecodePng(bytes);
+        int found = -1;
+        for (std::size_t k = 0; k < picture.paletteAlpha.size(); ++k)
+            if (picture.paletteAlpha[k] == 0) found = found < 0 ? int(k) : -2;
+        return std::max(found, 0);
+    } catch (const png::PngFormatError&) {
+        return 0;
+    }
+}
+
+// The library to gets a copy of the palette from, all its entries, so that
+// the same indices mean the same colours in both.
+void CopyPalette(gdi::CPalette& from, CZEBkitDoc& to) {
+    gdi::LOGPALETTE description;
+    description.palVersion = 0x300;
+    description.palNumEntries = gdi::WORD(gdi::GetPaletteEntries(from.GetSafeHandle(), 0, 256, description.palPalEntry));
+    if (!to.m_palette.CreatePalette(&description)) AfxThrowMemoryException();
+}
+
+bool CellIsEmpty(const EntryIndices& sheet, const SheetRect& cell, int background) {
+    for (int j = 0; j < cell.h; ++j) {
+        const std::uint8_t* row =
+            sheet.indices.data() + std::size_t(cell.y + j) * std::size_t(sheet.width) + std::size_t(cell.x);
+        for (int i = 0; i < cell.w; ++i)
+            if (row[i] != background) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+BOOL SheetSlicer::Read(CZEBkitDoc& target, const CString& path, Dither dither) {
+    m_library.DeleteContents();
+    if (gdi::CPalette* palette = target.GetLibraryPalette()) CopyPalette(*palette, m_library);
+    if (!ImportBitmapFile(m_library, path, dither)) return FALSE;
+    gdi::CBitmap owned;  // the picture itself is no entry
+    owned.Attach(m_library.DetachBitmap(int(m_library.m_bitmaps.GetSize()) - 1));
+    m_pixels = ReadEntryIndices(owned.GetSafeHandle());
+    m_background = BackgroundIndex(path);
+    return TRUE;
+}
+
+std::array<bmp::Rgb, 256> SheetSlicer::Colours() { return LibraryColours(m_library).Table(); }
+
+std::vector<SheetCell> SheetSlicer::Cells(const SheetGrid& grid) const {
+    const EntryIndices& p = m_pixels;
+    auto count = [&](int side, int cell) {
+        return side - grid.margin < cell ? 0 : (side - grid.margin - cell) / (cell + grid.spacing) + 1;
+    };
+    const int columns = count(p.width, grid.cellWidth), rows = count(p.height, grid.cellHeight);
+    if (columns == 0 || rows == 0)
+        throw SheetError("the sheet's " + std::to_string(p.width) + " x " + std::to_string(p.height) +
+                         " pixels hold no cell of " + std::to_string(grid.cellWidth) + " x " +
+                         std::to_string(grid.cellHeight) + (grid.margin ? " inside the margin" : ""));
+    std::vector<SheetCell> cells;
+    cells.reserve(std::size_t(columns) * std::size_t(rows));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const SheetRect rect{grid.margin + c * (grid.cellWidth + grid.spacing),
+                                 grid.margin + r * (grid.cellHeight + grid.spacing), grid.cellWidth, grid.cellHeight};
+            cells.push_back({rect, CellIsEmpty(p, rect, m_background)});
+        }
+    return cells;
+}
+
+int SheetSlicer::EntryCount(const std::vector<SheetCell>& cells, bool keepEmpty) {
+    return int(std::count_if(cells.begin(), cells.end(), [&](const SheetCell& c) { return keepEmpty || !c.empty; }));
+}
+
+void SheetSlicer::AddCells(CZEBkitDoc& target, const std::vector<SheetCell>& cells, bool keepEmpty) {
+    if (std::int64_t(target.m_bitmaps.GetSize()) + EntryCount(cells, keepEmpty) > CZEBkitDoc::kMaxEntries)
+        throw SheetError("the sheet has more cells than the library has room for (65535 entries)");
+    GiveColours(target);
+    for (const SheetCell& cell : cells)
+        if (keepEmpty || !cell.empty) AddCell(target, m_pixels, cell.rect);
+}
+
+void SheetSlicer::GiveColours(CZEBkitDoc& target) {
+    if (!target.GetLibraryPalette())
+        if (gdi::CPalette* palette = m_library.GetLibraryPalette()) CopyPalette(*palette, target);
+}
+
+void SheetSlicer::AddCell(CZEBkitDoc& target, const EntryIndices& source, const SheetRect& rect) {
+    const std::size_t stride = (std::size_t(rect.w) + 1) & ~std::size_t(1);  // device bitmaps have even rows
+    std::vector<std::uint8_t> rows(stride * std::size_t(rect.h), 0);
+    for (std::size_t j = 0; j < std::size_t(rect.h); ++j)
+        std::memcpy(rows.data() + j * stride,
+                    source.indices.data() + (std::size_t(rect.y) + j) * std::size_t(source.width) + std::size_t(rect.x),
+                    std::size_t(rect.w));
+    if (!target.AddBitmap(gdi::CreateBitmap(rect.w, rect.h, 1, 8, rows.data()))) AfxThrowMemoryException();
 }

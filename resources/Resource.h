@@ -15,6 +15,8 @@ inline constexpr UINT ID_VIEW_PALETTE = 32772;
 
 // File > Export Sheet...: the entries as a sprite sheet (a command of the main frame).
 inline constexpr UINT ID_FILE_EXPORT_SHEET = 32773;
+// File > Import Sheet...: a sprite sheet cut into entries (a command of the main frame).
+inline constexpr UINT ID_FILE_IMPORT_SHEET = 32774;
 // File > Import Dithering: one item per way (commands of the main frame, in this order).
 inline constexpr UINT ID_FILE_DITHER_NONE = 32775;
 inline constexpr UINT ID_FILE_DITHER_ORDERED = 32776;

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "library/EntryFile.h"
-#include "library/ImportBitmap.h"
 #include "library/Json.h"
 #include "library/SpriteSheet.h"
 #include "library/ZEBkitDoc.h"
@@ -93,95 +91,15 @@ int RunSheet(int argc, char** argv) {
 
 namespace {
 
-// A picture's indices as an import makes them, and the index of its background.
-struct SlicedSheet {
-    EntryIndices pixels;
-    int background = 0;
-};
-
-// The index whose cells count as empty: a PNG's one fully transparent colour, else 0.
-int BackgroundIndex(const std::string& path) {
-    CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) return 0;
-    std::vector<std::uint8_t> bytes(std::size_t(file.GetLength()));
-    if (file.Read(bytes.data(), UINT(bytes.size())) != bytes.size() || !png::HasPngSignature(bytes)) return 0;
-    try {
-        const png::DecodedPng picture = png::DecodePng(bytes);
-        int found = -1;
-        for (std::size_t k = 0; k < picture.paletteAlpha.size(); ++k)
-            if (picture.paletteAlpha[k] == 0) found = found < 0 ? int(k) : -2;
-        return std::max(found, 0);
-    } catch (const png::PngFormatError&) {
-        return 0;
-    }
-}
-
-// The sheet imported into the new library, which it gives its palette, so
-// that its indices stay as they are; false, after saying why, when the
-// display has none.
-bool ReadSheet(CZEBkitDoc& doc, const std::string& path, Dither dither, SlicedSheet& sheet) {
-    if (!ImportBitmapFile(doc, path, dither)) {
+// The picture for slicing into doc, read into it; false, after saying why,
+// when the display has no palette for it.
+bool ReadSheet(CZEBkitDoc& doc, const std::string& path, Dither dither, SheetSlicer& sheet) {
+    if (!sheet.Read(doc, path, dither)) {
         Failed(path, "the display has no palette");
         return false;
     }
-    gdi::CBitmap owned;  // the sheet itself is no entry
-    owned.Attach(doc.DetachBitmap(int(doc.m_bitmaps.GetSize()) - 1));
-    sheet.pixels = ReadEntryIndices(owned.GetSafeHandle());
-    sheet.background = BackgroundIndex(path);
+    sheet.GiveColours(doc);
     return true;
-}
-
-// A new entry of the w x h pixels at (x, y) of the sheet, padded to even rows.
-void AddCell(CZEBkitDoc& doc, const EntryIndices& sheet, int x, int y, int w, int h) {
-    const std::size_t stride = (std::size_t(w) + 1) & ~std::size_t(1);
-    std::vector<std::uint8_t> rows(stride * std::size_t(h), 0);
-    for (std::size_t j = 0; j < std::size_t(h); ++j)
-        std::memcpy(rows.data() + j * stride,
-                    sheet.indices.data() + (std::size_t(y) + j) * std::size_t(sheet.width) + std::size_t(x),
-                    std::size_t(w));
-    if (!doc.AddBitmap(gdi::CreateBitmap(w, h, 1, 8, rows.data()))) AfxThrowMemoryException();
-}
-
-bool CellIsEmpty(const EntryIndices& sheet, int x, int y, int w, int h, int background) {
-    for (int j = 0; j < h; ++j) {
-        const std::uint8_t* row = sheet.indices.data() + std::size_t(y + j) * std::size_t(sheet.width) + std::size_t(x);
-        for (int i = 0; i < w; ++i)
-            if (row[i] != background) return false;
-    }
-    return true;
-}
-
-struct Grid {
-    int cellWidth = 0, cellHeight = 0, spacing = 0, margin = 0;
-    bool keepEmpty = false;
-};
-
-// Cuts the sheet into cells, row by row, left to right; answers how many
-// were left out as empty.
-int CutGrid(CZEBkitDoc& doc, const SlicedSheet& sheet, const Grid& grid) {
-    const EntryIndices& p = sheet.pixels;
-    auto count = [&](int side, int cell) {
-        return side - grid.margin < cell ? 0 : (side - grid.margin - cell) / (cell + grid.spacing) + 1;
-    };
-    const int columns = count(p.width, grid.cellWidth), rows = count(p.height, grid.cellHeight);
-    if (columns == 0 || rows == 0)
-        throw SheetError("the sheet's " + std::to_string(p.width) + " x " + std::to_string(p.height) +
-                         " pixels hold no cell of " + std::to_string(grid.cellWidth) + " x " +
-                         std::to_string(grid.cellHeight) + (grid.margin ? " inside the margin" : ""));
-    int skipped = 0;
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            const int x = grid.margin + c * (grid.cellWidth + grid.spacing);
-            const int y = grid.margin + r * (grid.cellHeight + grid.spacing);
-            if (!grid.keepEmpty && CellIsEmpty(p, x, y, grid.cellWidth, grid.cellHeight, sheet.background)) {
-                ++skipped;
-                continue;
-            }
-            if (doc.m_bitmaps.GetSize() >= CZEBkitDoc::kMaxEntries)
-                throw SheetError("the sheet has more cells than a library holds (65535)");
-            AddCell(doc, p, x, y, grid.cellWidth, grid.cellHeight);
-        }
-    return skipped;
 }
 
 // A whole number of pixels in a frame list, 0 to most.
@@ -196,8 +114,8 @@ int Pixels(const json::Value* object, const char* name, int most, const std::str
 // One frame of a frame list as a new entry: the frame's pixels, or for a
 // trimmed frame its whole source size with the frame at its place in it and
 // the background around.
-void CutFrame(CZEBkitDoc& doc, const SlicedSheet& sheet, const json::Value& frame, const std::string& name) {
-    const EntryIndices& p = sheet.pixels;
+void CutFrame(CZEBkitDoc& doc, const SheetSlicer& sheet, const json::Value& frame, const std::string& name) {
+    const EntryIndices& p = sheet.Pixels();
     if (!frame.IsObject()) throw SheetError(name + ": not an object");
     if (const json::Value* rotated = frame.Find("rotated"); rotated && rotated->kind() == json::Value::Kind::Bool &&
                                                             rotated->AsBool())
@@ -214,7 +132,7 @@ void CutFrame(CZEBkitDoc& doc, const SlicedSheet& sheet, const json::Value& fram
         throw SheetError("the sheet has more frames than a library holds (65535)");
     const json::Value* trimmed = frame.Find("trimmed");
     if (!trimmed || trimmed->kind() != json::Value::Kind::Bool || !trimmed->AsBool()) {
-        AddCell(doc, p, x, y, w, h);
+        SheetSlicer::AddCell(doc, p, {x, y, w, h});
         return;
     }
     const json::Value* placed = frame.Find("spriteSourceSize");
@@ -222,11 +140,11 @@ void CutFrame(CZEBkitDoc& doc, const SlicedSheet& sheet, const json::Value& fram
     const int sw = Pixels(source, "w", 65535, name), sh = Pixels(source, "h", 65535, name);
     const int ox = Pixels(placed, "x", 65535, name), oy = Pixels(placed, "y", 65535, name);
     if (ox + w > sw || oy + h > sh) throw SheetError(name + ": the trimmed frame lies outside its source size");
-    EntryIndices whole{sw, sh, std::vector<std::uint8_t>(std::size_t(sw) * std::size_t(sh), std::uint8_t(sheet.background))};
+    EntryIndices whole{sw, sh, std::vector<std::uint8_t>(std::size_t(sw) * std::size_t(sh), std::uint8_t(sheet.Background()))};
     for (int j = 0; j < h; ++j)
         std::memcpy(whole.indices.data() + std::size_t(oy + j) * std::size_t(sw) + std::size_t(ox),
                     p.indices.data() + std::size_t(y + j) * std::size_t(p.width) + std::size_t(x), std::size_t(w));
-    AddCell(doc, whole, 0, 0, sw, sh);
+    SheetSlicer::AddCell(doc, whole, {0, 0, sw, sh});
 }
 
 // The whole text of a file, with the framework's message when it cannot be read.
@@ -264,7 +182,7 @@ void CutFrameList(CZEBkitDoc& doc, const std::string& listPath, Dither dither, b
     if (!frames || !(frames->IsArray() || frames->IsObject()))
         throw SheetError("not a frame list: no \"frames\" array or object");
     const std::filesystem::path picture = std::filesystem::path(listPath).parent_path() / image->AsString();
-    SlicedSheet sheet;
+    SheetSlicer sheet;
     if (!ReadSheet(doc, picture.string(), dither, sheet)) {
         noPalette = true;
         return;
@@ -286,7 +204,7 @@ int RunSlice(int argc, char** argv) {
     std::vector<std::string> arguments, files;
     Dither dither;
     if (!TakeDitherOption(argc, argv, arguments, dither)) return CommandUsage(argv[0]);
-    Grid grid;
+    SheetGrid grid;
     bool spacing = false, margin = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
@@ -329,9 +247,13 @@ int RunSlice(int argc, char** argv) {
             if (fromList) {
                 CutFrameList(doc, in, dither, noPalette);
             } else {
-                SlicedSheet sheet;
+                SheetSlicer sheet;
                 noPalette = !ReadSheet(doc, in, dither, sheet);
-                if (!noPalette) skipped = CutGrid(doc, sheet, grid);
+                if (!noPalette) {
+                    const std::vector<SheetCell> cells = sheet.Cells(grid);
+                    sheet.AddCells(doc, cells, grid.keepEmpty);
+                    skipped = int(cells.size()) - SheetSlicer::EntryCount(cells, grid.keepEmpty);
+                }
             }
             if (noPalette) {
                 status = kExitFailed;

@@ -33,6 +33,7 @@ const std::vector<PopupRows>& ExpectedMenu() {
           {"Save &As...", ID_FILE_SAVE_AS, false},
           {nullptr, 0, false},
           {"&Import Bitmap...\tCtrl+I", ID_FILE_IMPORT_BITMAP, false},
+          {"Import S&heet...", ID_FILE_IMPORT_SHEET, false},
           {"&Export Sheet...", ID_FILE_EXPORT_SHEET, false},
           {"Export E&ntries...", ID_FILE_EXPORT_ENTRIES, false},
           {"Import &Dithering", 0, false},

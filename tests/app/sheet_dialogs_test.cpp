@@ -1,10 +1,14 @@
 // File > Export Sheet...: the choices made in the dialog's own widgets reach
 // the picture and frame list, which come out as zebtool sheet writes them
 // for the same choices; Cancel writes nothing, an empty library is refused.
+// File > Import Sheet...: the grid typed into the dialog cuts the picture as
+// zebtool slice cuts it, the preview's count following every field, in one
+// undo step.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest/QTest>
@@ -12,10 +16,14 @@
 #include <set>
 #include <string>
 
+#include "library/EntryFile.h"
 #include "library/Json.h"
+#include "library/LibraryColours.h"
+#include "platform/desktop/PngWriter.h"
 #include "resources/Resource.h"
 #include "tests/support/editor_app.h"
 #include "tests/support/files.h"
+#include "tests/support/library_test.h"
 #include "tests/support/library_file_builder.h"
 #include "tests/support/programs.h"
 
@@ -49,10 +57,13 @@ protected:
     }
     // Chooses File > Export Sheet... through the menu; act works the dialog.
     void ChooseExportSheet(std::function<void(QDialog*)> act) {
+        ChooseFileItem(ID_FILE_EXPORT_SHEET, "&Export Sheet...", std::move(act));
+    }
+    void ChooseFileItem(UINT id, const std::string& text, std::function<void(QDialog*)> act) {
         QMenu* file = editor.OpenPopup(0);
-        QAction* item = Editor::ActionFor(file, ID_FILE_EXPORT_SHEET);
+        QAction* item = Editor::ActionFor(file, id);
         ASSERT_NE(item, nullptr);
-        ASSERT_EQ(item->text().toStdString(), "&Export Sheet...");
+        ASSERT_EQ(item->text().toStdString(), text);
         bool shown = false;
         WhenModal<QDialog>([&](QDialog* dialog) {
             shown = true;
@@ -75,6 +86,20 @@ protected:
         QTest::mouseClick(buttons->button(which), Qt::LeftButton);
     }
 };
+
+// The entries of a library file: each one's size and pixels.
+std::vector<EntryIndices> EntriesOf(const fs::path& library) {
+    CZEBkitDoc doc;
+    LoadFromBytes(doc, ReadFile(library));
+    std::vector<EntryIndices> entries;
+    for (int k = 0; k < int(doc.m_bitmaps.GetSize()); ++k) entries.push_back(ReadEntryIndices(doc.m_bitmaps[k]->GetSafeHandle()));
+    doc.DeleteContents();
+    return entries;
+}
+
+bool operator==(const EntryIndices& a, const EntryIndices& b) {
+    return a.width == b.width && a.height == b.height && a.indices == b.indices;
+}
 
 TEST_F(SheetDialogsTest, ChoicesReachTheSheetAsZebtoolWritesIt) {
     const ExportCase cases[] = {
@@ -157,6 +182,113 @@ TEST_F(SheetDialogsTest, CancelWritesNothingAndAnEmptyLibraryIsRefused) {
     ProcessEvents();
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].text, "The library has no entries to put on a sheet.");
+}
+
+// 4 x 3 cells of 5 x 4 pixels, 2 apart, 3 from the edges, in the library's
+// own colours; cell 6 holds nothing but index 0, the background.
+void WriteGridSheet(const fs::path& path, CZEBkitDoc& library) {
+    constexpr int w = 5, h = 4, spacing = 2, margin = 3;
+    const int width = 2 * margin + 4 * w + 3 * spacing, height = 2 * margin + 3 * h + 2 * spacing;
+    Bytes indices(std::size_t(width * height), 0);
+    for (int cell = 0; cell < 12; ++cell)
+        for (int j = 0; cell != 6 && j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                indices[std::size_t((margin + cell / 4 * (h + spacing) + j) * width + margin + cell % 4 * (w + spacing) + i)] =
+                    std::uint8_t(1 + (cell * 17 + i + j * 3) % 250);
+    WriteFile(path, png::EncodeIndexed(std::uint32_t(width), std::uint32_t(height), indices,
+                                       FullRangePalette(LibraryColours(library)), -1));
+}
+
+TEST_F(SheetDialogsTest, ImportCutsTheGridAsZebtoolSlicesItInOneUndoStep) {
+    const fs::path library = OpenLibrary();
+    const Bytes saved = ReadFile(library);
+    const fs::path sheet = editor.Folder() / "grid sheet.png";
+    WriteGridSheet(sheet, editor.Doc());
+
+    prompts.AnswerFile(sheet.string());
+    ChooseFileItem(ID_FILE_IMPORT_SHEET, "Import S&heet...", [&](QDialog* dialog) {
+        auto* count = dialog->findChild<QLabel*>("count");
+        auto* keep = dialog->findChild<QCheckBox*>("keepEmpty");
+        auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        ASSERT_TRUE(count && keep && ok);
+        auto expect = [&](const char* text, bool enabled) {
+            EXPECT_EQ(count->text().toStdString(), text);
+            EXPECT_EQ(ok->isEnabled(), enabled) << text;
+        };
+        TypeNumber(dialog->findChild<QSpinBox*>("cellWidth"), 40);
+        TypeNumber(dialog->findChild<QSpinBox*>("cellHeight"), 4);
+        TypeNumber(dialog->findChild<QSpinBox*>("margin"), 3);
+        expect("The sheet's 32 x 22 pixels hold no cell of 40 x 4 inside the margin.", false);
+        TypeNumber(dialog->findChild<QSpinBox*>("cellWidth"), 5);
+        expect("18 entries", true);  // no spacing yet: 5 x 4 cells across the gaps, 2 of them empty
+        TypeNumber(dialog->findChild<QSpinBox*>("spacing"), 2);
+        expect("11 entries", true);
+        QTest::mouseClick(keep, Qt::LeftButton, {}, QPoint(4, keep->height() / 2));
+        expect("12 entries", true);
+        QTest::mouseClick(keep, Qt::LeftButton, {}, QPoint(4, keep->height() / 2));
+        expect("11 entries", true);
+        EXPECT_FALSE(dialog->findChild<QLabel*>("preview")->pixmap().isNull());
+        Click(dialog, QDialogButtonBox::Ok);
+    });
+    EXPECT_TRUE(prompts.asked.empty());
+    ASSERT_EQ(prompts.requests.size(), 1u);
+    EXPECT_TRUE(prompts.requests[0].open);
+
+    const fs::path sliced = editor.Folder() / "sliced.zeb";
+    const ProgramRun run = RunCommand(Quote(ZebtoolPath()) + " slice " + Quote(sheet.string()) + " 5 4 " +
+                                          Quote(sliced.string()) + " --spacing 2 --margin 3",
+                                      editor.Folder());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<EntryIndices> cells = EntriesOf(sliced);
+    ASSERT_EQ(cells.size(), 11u);
+    ASSERT_EQ(editor.Doc().m_bitmaps.GetSize(), 3 + 11);
+    for (int k = 0; k < 11; ++k)
+        EXPECT_TRUE(ReadEntryIndices(editor.Doc().m_bitmaps[3 + k]->GetSafeHandle()) == cells[std::size_t(k)]) << "entry " << k;
+    EXPECT_TRUE(editor.Doc().IsModified());
+
+    // One undo takes the whole sheet back: the library is its file again.
+    QMenu* edit = editor.OpenPopup(1);
+    Editor::ActionFor(edit, ID_EDIT_UNDO)->trigger();
+    emit edit->aboutToHide();
+    ProcessEvents();
+    EXPECT_EQ(editor.Doc().m_bitmaps.GetSize(), 3);
+    EXPECT_FALSE(editor.Doc().IsModified());
+    const fs::path again = editor.Folder() / "again.zeb";
+    ASSERT_TRUE(editor.Doc().OnSaveDocument(again.string()));
+    EXPECT_EQ(ReadFile(again), saved);
+}
+
+TEST_F(SheetDialogsTest, ImportOfAnUnreadablePictureOrACancelChangesNothing) {
+    OpenLibrary();
+    const fs::path sheet = editor.Folder() / "sheet.png";
+    WriteGridSheet(sheet, editor.Doc());
+    auto choose = [&] {
+        QMenu* file = editor.OpenPopup(0);
+        Editor::ActionFor(file, ID_FILE_IMPORT_SHEET)->trigger();
+        emit file->aboutToHide();
+        ProcessEvents();
+    };
+    prompts.CancelFile();
+    choose();
+    EXPECT_EQ(prompts.requests.size(), 1u);
+    prompts.AnswerFile(sheet.string());
+    ChooseFileItem(ID_FILE_IMPORT_SHEET, "Import S&heet...", [&](QDialog* dialog) { Click(dialog, QDialogButtonBox::Cancel); });
+    EXPECT_EQ(editor.Doc().m_bitmaps.GetSize(), 3);
+    EXPECT_FALSE(editor.Doc().IsModified());
+
+    const fs::path broken = editor.Folder() / "broken.png";
+    WriteFile(broken, Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0});
+    for (const fs::path& path : {broken, editor.Folder() / "missing.png"}) {
+        SCOPED_TRACE(path.filename().string());
+        prompts.asked.clear();
+        prompts.AnswerFile(path.string());
+        prompts.AnswerBox(IDOK);
+        choose();
+        ASSERT_EQ(prompts.asked.size(), 1u);
+        EXPECT_NE(prompts.asked[0].text.find(path.string()), std::string::npos) << prompts.asked[0].text;
+        EXPECT_EQ(editor.Doc().m_bitmaps.GetSize(), 3);
+        EXPECT_FALSE(editor.Doc().IsModified());
+    }
 }
 
 }  // namespace
