@@ -121,10 +121,13 @@ SheetImportPreview PreviewSheetImport(const SheetSlicer& sheet, const SheetImpor
             preview.cells.push_back({c.rect.x, c.rect.y, c.rect.w, c.rect.h, c.empty && !fields.keepEmpty});
         const int entries = SheetSlicer::EntryCount(cells, fields.keepEmpty);
         preview.acceptable = entries > 0 && entries <= room;
+        const int leftOut = int(cells.size()) - entries;
         preview.text = std::to_string(entries) + (entries == 1 ? " entry" : " entries");
         if (entries == 0) preview.text += ": every cell is empty";
         else if (entries > room)
             preview.text += ", more than the library has room for (" + std::to_string(room) + ")";
+        else if (leftOut > 0)
+            preview.text += ", " + std::to_string(leftOut) + (leftOut == 1 ? " empty cell" : " empty cells") + " left out";
     } catch (const SheetError& e) {
         preview.text = Sentence(e.what());
     }

@@ -80,8 +80,8 @@ namespace {
 constexpr int kPreviewWidth = 480, kPreviewHeight = 360;
 
 // The picture enlarged by a whole factor (up to 8) or reduced to fit the
-// preview's room, with the cells drawn over it: kept cells solid, the ones
-// left out dashed.
+// preview's room, with the cells drawn over it: kept cells outlined, the
+// ones left out greyed and dashed.
 QPixmap PreviewPixmap(const QImage& image, int step, const SheetImportPreview& preview) {
     const double fit = std::min(double(kPreviewWidth) / image.width(), double(kPreviewHeight) / image.height());
     const double zoom = fit >= 1 ? std::min(8.0, std::floor(fit)) : fit;
@@ -89,11 +89,14 @@ QPixmap PreviewPixmap(const QImage& image, int step, const SheetImportPreview& p
     QPixmap pixmap = QPixmap::fromImage(image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     QPainter painter(&pixmap);
     const double scale = zoom / step;
-    QPen kept(QColor(255, 0, 255), 1), leftOut(QColor(128, 128, 128), 1, Qt::DashLine);
+    const QPen kept(QColor(255, 0, 255), 1), leftOut(QColor(64, 64, 64), 1, Qt::DashLine);
+    const QBrush greyed(QColor(160, 160, 160, 170));
     for (const SheetImportPreview::Cell& c : preview.cells) {
+        const QRectF cell(c.x * scale + 0.5, c.y * scale + 0.5, std::max(1.0, c.w * scale - 1),
+                          std::max(1.0, c.h * scale - 1));
         painter.setPen(c.leftOut ? leftOut : kept);
-        painter.drawRect(QRectF(c.x * scale + 0.5, c.y * scale + 0.5, std::max(1.0, c.w * scale - 1),
-                                std::max(1.0, c.h * scale - 1)));
+        painter.setBrush(c.leftOut ? greyed : Qt::NoBrush);
+        painter.drawRect(cell);
     }
     return pixmap;
 }

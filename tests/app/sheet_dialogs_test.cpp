@@ -220,13 +220,13 @@ TEST_F(SheetDialogsTest, ImportCutsTheGridAsZebtoolSlicesItInOneUndoStep) {
         TypeNumber(dialog->findChild<QSpinBox*>("margin"), 3);
         expect("The sheet's 32 x 22 pixels hold no cell of 40 x 4 inside the margin.", false);
         TypeNumber(dialog->findChild<QSpinBox*>("cellWidth"), 5);
-        expect("18 entries", true);  // no spacing yet: 5 x 4 cells across the gaps, 2 of them empty
+        expect("18 entries, 2 empty cells left out", true);  // no spacing yet: 5 x 4 cells across the gaps
         TypeNumber(dialog->findChild<QSpinBox*>("spacing"), 2);
-        expect("11 entries", true);
+        expect("11 entries, 1 empty cell left out", true);
         QTest::mouseClick(keep, Qt::LeftButton, {}, QPoint(4, keep->height() / 2));
         expect("12 entries", true);
         QTest::mouseClick(keep, Qt::LeftButton, {}, QPoint(4, keep->height() / 2));
-        expect("11 entries", true);
+        expect("11 entries, 1 empty cell left out", true);
         EXPECT_FALSE(dialog->findChild<QLabel*>("preview")->pixmap().isNull());
         Click(dialog, QDialogButtonBox::Ok);
     });
