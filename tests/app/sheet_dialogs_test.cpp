@@ -17,10 +17,12 @@
 #include <string>
 
 #include "library/EntryFile.h"
+#include "library/ImportBitmap.h"
 #include "library/Json.h"
 #include "library/LibraryColours.h"
 #include "platform/desktop/PngWriter.h"
 #include "resources/Resource.h"
+#include "tests/support/bmp_builder.h"
 #include "tests/support/editor_app.h"
 #include "tests/support/files.h"
 #include "tests/support/library_test.h"
@@ -256,6 +258,47 @@ TEST_F(SheetDialogsTest, ImportCutsTheGridAsZebtoolSlicesItInOneUndoStep) {
     const fs::path again = editor.Folder() / "again.zeb";
     ASSERT_TRUE(editor.Doc().OnSaveDocument(again.string()));
     EXPECT_EQ(ReadFile(again), saved);
+}
+
+// Into a new library the sheet comes as zebtool slice makes a library of
+// it: the first import's palette (the halftone one for true colour) and the
+// import dithering chosen, byte for byte.
+TEST_F(SheetDialogsTest, FirstImportGivesThePaletteAndDithersAsZebtoolSlices) {
+    BmpSpec ramp;
+    ramp.width = 12;
+    ramp.height = 8;
+    ramp.bitCount = 24;
+    for (int y = 0; y < ramp.height; ++y)
+        for (int x = 0; x < ramp.width; ++x)
+            ramp.pixels.insert(ramp.pixels.end(), {std::uint8_t(20 + x * 19), std::uint8_t(200 - y * 23), std::uint8_t(x * y * 2)});
+    const fs::path sheet = editor.Folder() / "ramp.bmp";
+    WriteFile(sheet, BuildBmp(ramp));
+    std::vector<Bytes> libraries;
+    for (Dither dither : {Dither::None, Dither::FloydSteinberg}) {
+        SCOPED_TRACE(DitherName(dither));
+        editor.Reset();
+        SetImportDithering(dither);
+        prompts.AnswerFile(sheet.string());
+        ChooseFileItem(ID_FILE_IMPORT_SHEET, "Import S&heet...", [&](QDialog* dialog) {
+            TypeNumber(dialog->findChild<QSpinBox*>("cellWidth"), 4);
+            TypeNumber(dialog->findChild<QSpinBox*>("cellHeight"), 4);
+            TypeNumber(dialog->findChild<QSpinBox*>("spacing"), 0);
+            TypeNumber(dialog->findChild<QSpinBox*>("margin"), 0);
+            EXPECT_EQ(dialog->findChild<QLabel*>("count")->text().toStdString(), "6 entries");
+            Click(dialog, QDialogButtonBox::Ok);
+        });
+        SetImportDithering(Dither::None);
+        EXPECT_TRUE(prompts.asked.empty());
+        const fs::path mine = editor.Folder() / "editor.zeb", theirs = editor.Folder() / "zebtool.zeb";
+        ASSERT_TRUE(editor.Doc().OnSaveDocument(mine.string()));
+        const ProgramRun run = RunCommand(Quote(ZebtoolPath()) + " slice --dither " + DitherName(dither) + " " +
+                                              Quote(sheet.string()) + " 4 4 " + Quote(theirs.string()),
+                                          editor.Folder());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadFile(mine), ReadFile(theirs));
+        libraries.push_back(ReadFile(mine));
+    }
+    EXPECT_NE(libraries[0], libraries[1]) << "the dithering is applied at all";
 }
 
 TEST_F(SheetDialogsTest, ImportOfAnUnreadablePictureOrACancelChangesNothing) {
