@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -57,4 +58,45 @@ void DrawStrip(CZEBkitDoc& doc, const StripLayout& layout, gdi::CDC* dc, std::sp
         doc.DrawBitmap(dc, int(k), int(r.left), int(r.top), isSelected, zoom);
         if (isSelected) DrawSelectionFrame(dc, layout.GetEntryRect(k), zoom);
     }
+}
+
+void EraseStripBackground(CZEBkitDoc& doc, const StripLayout& layout, gdi::CDC* dc, std::span<const int> selected,
+                          int zoom) {
+    gdi::RECT clip{};
+    dc->GetClipBox(&clip);
+    auto fill = [&](std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
+        left = std::max<std::int64_t>(left, clip.left);
+        right = std::min<std::int64_t>(right, clip.right);
+        top = std::max<std::int64_t>(top, clip.top);
+        bottom = std::min<std::int64_t>(bottom, clip.bottom);
+        if (left >= right || top >= bottom) return;
+        const gdi::RECT r{gdi::LONG(left), gdi::LONG(top), gdi::LONG(right), gdi::LONG(bottom)};
+        dc->FillSolidRect(&r, gdi::COLOR_WINDOW_RGB);
+    };
+    // The opaque entries the clip box meets; an entry that cannot be drawn
+    // leaves its place as background.
+    std::vector<StripRect> opaque;
+    for (auto k = layout.FirstEndingAfter(Unzoomed(clip.left, zoom)); k < layout.GetCount(); ++k) {
+        const StripRect r = layout.GetEntryRect(k).Zoomed(zoom);
+        if (r.left >= clip.right) break;
+        if (std::binary_search(selected.begin(), selected.end(), int(k)) ||
+            !gdi::BitmapData(doc.m_bitmaps[int(k)]->GetSafeHandle()))
+            continue;
+        opaque.push_back(r);
+    }
+    // Whole rows above the strip and below its lowest opaque entry; between
+    // them, the columns beside each opaque entry and the space under it. Few
+    // and wide rectangles: each row of one costs a call.
+    const std::int64_t top = std::int64_t(kStripSpacing) * zoom;
+    std::int64_t bottom = top;
+    for (const StripRect& r : opaque) bottom = std::max(bottom, r.bottom);
+    fill(clip.left, clip.top, clip.right, top);
+    fill(clip.left, bottom, clip.right, clip.bottom);
+    std::int64_t done = clip.left;
+    for (const StripRect& r : opaque) {
+        fill(done, top, r.left, bottom);
+        fill(r.left, r.bottom, r.right, bottom);
+        done = r.right;
+    }
+    fill(done, top, clip.right, bottom);
 }

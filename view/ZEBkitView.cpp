@@ -128,6 +128,10 @@ void CZEBkitView::OnDraw(gdi::CDC* dc) {
     DrawStrip(*doc, GetStripLayout(), dc, selected, m_zoom);
 }
 
+void CZEBkitView::OnEraseBkgnd(gdi::CDC* dc) {
+    EraseStripBackground(*GetDocument(), GetStripLayout(), dc, GetSelection(), m_zoom);
+}
+
 int CZEBkitView::EntryAt(POINT stripPoint) const {
     return int(GetStripLayout().EntryAt(Unzoomed(stripPoint.x, m_zoom), Unzoomed(stripPoint.y, m_zoom)));
 }

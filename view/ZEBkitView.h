@@ -26,6 +26,8 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
     void OnDraw(gdi::CDC* dc) override;
+    // Only what the entries leave uncovered.
+    void OnEraseBkgnd(gdi::CDC* dc) override;
     // Every entry, where the strip draws it.
     std::vector<gdi::RECT> GetPrintPieces() override;
 

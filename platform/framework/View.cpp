@@ -52,16 +52,23 @@ gdi::HBITMAP CView::PaintSurface(const RECT& update) {
     RECT area;
     if (!gdi::IntersectRect(&area, &update, &client)) return m_surface.GetSafeHandle();
 
-    gdi::CSurfaceDC dc(m_surface, area);
+    gdi::CSurfaceDC dc(m_surface, RECT{});  // the view erases, in OnEraseBkgnd
     if (!dc.IsReady()) return m_surface.GetSafeHandle();
     dc.IntersectClipRect(area.left, area.top, area.right, area.bottom);
     try {
         OnPrepareDC(&dc);
+        OnEraseBkgnd(&dc);
         OnDraw(&dc);
     } catch (const CException& e) {
         AfxReportException(e);
     }
     return m_surface.GetSafeHandle();
+}
+
+void CView::OnEraseBkgnd(gdi::CDC* dc) {
+    RECT clip{};
+    dc->GetClipBox(&clip);
+    dc->FillSolidRect(&clip, gdi::COLOR_WINDOW_RGB);
 }
 
 void CView::OnFilePrint() { AfxMessageBox("Could not start print job.", MB_ICONEXCLAMATION); }

@@ -38,6 +38,10 @@ public:
 
     // Paints the view; dc is prepared (OnPrepareDC) and clipped to the update area.
     virtual void OnDraw(gdi::CDC* dc) = 0;
+    // Before OnDraw, with the same context: erases the update area (the clip
+    // box) to the window colour. A view that covers parts of it opaquely
+    // itself may erase only the rest, so no pixel is written twice.
+    virtual void OnEraseBkgnd(gdi::CDC* dc);
     // After every successful New and Open: calls OnUpdate(nullptr, 0, nullptr).
     virtual void OnInitialUpdate();
     // The document changed: invalidates the whole client area with erase.
@@ -58,7 +62,7 @@ public:
     // For the backend: paints the update rectangle (client coordinates) on
     // the view's true-colour surface, the size of the client area, and
     // answers the surface (32 bits per pixel, 0x00RRGGBB, read it with
-    // gdi::BitmapData). The update area is first erased to the window colour.
+    // gdi::BitmapData). The update area is first erased (OnEraseBkgnd).
     gdi::HBITMAP PaintSurface(const RECT& update);
 
     // Printing is not offered by this framework's views; kept for the command table.

@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdint>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gdi {
 
@@ -114,6 +119,26 @@ private:
     DWORD m_lastSlot = 0;
 };
 
+// Combines n pixels of a 32-bit row with the colours of run by exclusive-or,
+// four at a time where the processor has SSE2 (every x86-64 one).
+void XorRow(BYTE* row, const DWORD* run, std::size_t n) {
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+    for (; k + 4 <= n; k += 4) {
+        auto* at = reinterpret_cast<__m128i*>(row + 4 * k);
+        const __m128i v = _mm_xor_si128(_mm_loadu_si128(at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + k)));
+        _mm_storeu_si128(at, _mm_and_si128(v, mask));
+    }
+#endif
+    for (; k < n; ++k) {
+        DWORD v;
+        std::memcpy(&v, row + 4 * k, 4);
+        v = (v ^ run[k]) & 0xFFFFFFu;
+        std::memcpy(row + 4 * k, &v, 4);
+    }
+}
+
 BitmapObject* selectedBitmap(const DcObject& dc) {
     if (!dc.memory) return nullptr;
     auto it = display().objects.find(dc.bitmap);
@@ -220,29 +245,29 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
     const bool invert = rop == SRCINVERT;
     const int from = source->bitsPerPixel, to = target->bitsPerPixel;
     if (from == 8 && to == 32) {
-        // The paint path of an enlarged strip: one colour per source pixel,
-        // laid along its run; the other rows of a block copy the first.
+        // The paint path of an enlarged strip: each source row becomes one
+        // destination row, a run of zoom pixels per source pixel, written as
+        // whole pixels onto the zoom rows of its block.
         const DWORD* table = display().table.data();
-        const std::size_t rowBytes = std::size_t(i1 - i0) * 4;
+        const std::size_t n = std::size_t(i1 - i0);
+        std::vector<DWORD> run(n);
+        long long built = -1;  // the source row in run
         for (long long j = j0; j < j1; ++j) {
-            BYTE* o = target->bits.data() + std::size_t(dy + j) * target->widthBytes + std::size_t(dx + i0) * 4;
-            if (!invert && j > j0 && j % zoom != 0) {
-                std::memcpy(o, o - target->widthBytes, rowBytes);
-                continue;
-            }
-            const BYTE* p = source->bits.data() + std::size_t(sy + j / zoom) * source->widthBytes + sx;
-            // One run of zoom pixels (fewer at the clip's edges) per source pixel.
-            for (long long i = i0; i < i1;) {
-                const long long runEnd = std::min(i1, (i / zoom + 1) * zoom);
-                const DWORD c = table[p[i / zoom]];
-                for (; i < runEnd; ++i, o += 4) {
-                    const DWORD v = invert ? c ^ (DWORD(o[0]) | DWORD(o[1]) << 8 | DWORD(o[2]) << 16) : c;
-                    o[0] = BYTE(v);
-                    o[1] = BYTE(v >> 8);
-                    o[2] = BYTE(v >> 16);
-                    o[3] = 0;
+            if (j / zoom != built) {
+                built = j / zoom;
+                const BYTE* p = source->bits.data() + std::size_t(sy + built) * source->widthBytes + sx;
+                DWORD* out = run.data();
+                for (long long si = i0 / zoom; si * zoom < i1; ++si) {
+                    const long long from = std::max(i0, si * zoom), to = std::min(i1, (si + 1) * zoom);
+                    const DWORD c = table[p[si]] & 0xFFFFFFu;
+                    for (long long i = from; i < to; ++i) *out++ = c;
                 }
             }
+            BYTE* o = target->bits.data() + std::size_t(dy + j) * target->widthBytes + std::size_t(dx + i0) * 4;
+            if (invert)
+                XorRow(o, run.data(), n);
+            else
+                std::memcpy(o, run.data(), n * 4);
         }
         return TRUE;
     }

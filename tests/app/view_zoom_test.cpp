@@ -6,6 +6,7 @@
 
 #include "library/LibraryColours.h"
 #include "platform/desktop/ProfileStore.h"
+#include "platform/qt/QtSurfaceImage.h"
 #include "tests/support/editor_app.h"
 
 using namespace zebtest;
@@ -83,6 +84,75 @@ TEST_F(ViewZoom, StepsKeysPixelsAndPresses) {
     EXPECT_EQ(View().GetZoom(), 1);
     Key(Qt::Key_Minus, Qt::ControlModifier);
     EXPECT_EQ(View().GetZoom(), 1);
+}
+
+// Entries whose every pixel differs from its neighbours, so a block drawn
+// one pixel off, or a stored pixel left out, shows.
+void AddPatternedEntries(CZEBkitDoc& doc) {
+    const gdi::SIZE sizes[] = {{13, 30}, {7, 11}, {20, 25}, {9, 3}};
+    for (const gdi::SIZE size : sizes) {
+        const int width = int(size.cx), height = int(size.cy), stride = (width + 1) & ~1;
+        std::vector<gdi::BYTE> bits(std::size_t(stride * height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                bits[std::size_t(y * stride + x)] = gdi::BYTE(7 * x + 31 * y + 17 * doc.m_bitmaps.GetSize());
+        doc.AddBitmap(gdi::CreateBitmap(width, height, 1, 8, bits.data()));
+    }
+    doc.UpdateAllViews(nullptr);
+    doc.SetModifiedFlag(FALSE);
+}
+
+// At every zoom the window shows the picture at 1x enlarged with hard pixels,
+// each pixel an N x N block, the inverted entries and their dotted frames
+// included, at a scroll position that cuts through blocks. Before each paint
+// the surface is filled with another colour: a repaint of the whole window,
+// and one of an odd part of it, must leave none of it.
+TEST_F(ViewZoom, EnlargedPictureIsTheActualSizeOneScaledUp) {
+    AddPatternedEntries(editor.Doc());
+    View().SetSelection({1, 2});
+    ProcessEvents();
+    const QImage actual = Shown();  // the whole strip fits the window at 1x
+    ASSERT_GE(actual.width(), 90);
+    ASSERT_GE(actual.height(), 42);
+    auto stale = [&] {
+        const gdi::HBITMAP surface = View().PaintSurface(RECT{0, 0, 0, 0});
+        gdi::BITMAP bm{};
+        ASSERT_EQ(gdi::GetObject(surface, sizeof bm, &bm), int(sizeof bm));
+        gdi::BYTE* bits = gdi::BitmapData(surface, true);
+        for (std::size_t k = 0; k < std::size_t(bm.bmWidthBytes) * std::size_t(bm.bmHeight); ++k)
+            bits[k] = gdi::BYTE(k % 4 == 3 ? 0 : 0x5A + k % 7);
+    };
+    for (const int zoom : {2, 3, 16}) {
+        SCOPED_TRACE(zoom);
+        View().SetZoom(zoom, POINT{0, 0});
+        // Inside entry 0 (from x = 10) and below the strip's top (10).
+        View().ScrollToPosition(POINT{LONG(12 * zoom + 3), LONG(11 * zoom + 5)});
+        const POINT at = View().GetScrollPosition();
+        if (zoom == 16) {
+            ASSERT_TRUE(at.x % 16 != 0 && at.y % 16 != 0) << at.x << ", " << at.y;
+        }
+        auto expected = [&](int x, int y) {
+            const int sx = (x + int(at.x)) / zoom, sy = (y + int(at.y)) / zoom;
+            return sx < actual.width() && sy < actual.height() ? At(actual, sx, sy) : kWhite;
+        };
+        auto compare = [&](const QImage& image, const QRect& area) {
+            int wrong = 0;
+            for (int y = area.top(); y <= area.bottom() && wrong < 5; ++y)
+                for (int x = area.left(); x <= area.right() && wrong < 5; ++x)
+                    if (At(image, x, y) != expected(x, y)) {
+                        ++wrong;
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << At(image, x, y)
+                                      << " instead of " << expected(x, y);
+                    }
+        };
+        stale();
+        const QImage shown = Shown();
+        compare(shown, shown.rect());
+        stale();
+        const QRect part(5, 3, shown.width() - 8, shown.height() - 6);
+        compare(ImageOfSurface(View().PaintSurface(RECT{part.left(), part.top(), part.right() + 1, part.bottom() + 1})),
+                part);
+    }
 }
 
 // The menu's entries and their states.
