@@ -225,18 +225,35 @@ __attribute__((target("avx2"))) int MapRowAvx2(const std::uint32_t* cells, const
     // pixel 4 of a group on: a group needs two pixels more than its eight
     // before the row's end (available pixels), so nothing past it is read.
     const int groups = PixelBytes == 4 ? width / 8 : std::min(width, available - 2) / 8;
-    __m256i previous = _mm256_set1_epi32(-1);  // no colour of a pixel
-    BYTE previousSlot = 0;
-    std::uint8_t previousListed = 0;
-    for (int k = 0; k < groups; ++k) {
+    auto load = [&](int k) __attribute__((target("avx2"))) {
         const BYTE* p = in + std::size_t(k) * 8 * PixelBytes;
-        __m256i px;
         if constexpr (PixelBytes == 4) {
-            px = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_set1_epi32(0xFFFFFF));
+            return _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_set1_epi32(0xFFFFFF));
         } else {
             const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), spread);
             const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), spread);
-            px = _mm256_set_m128i(b, a);
+            return _mm256_set_m128i(b, a);
+        }
+    };
+    auto recordOf = [&](__m256i px) __attribute__((target("avx2"))) {
+        const __m256i cell = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(px, 9), _mm256_set1_epi32(0x7C00)),
+                            _mm256_and_si256(_mm256_srli_epi32(px, 6), _mm256_set1_epi32(0x03E0))),
+            _mm256_and_si256(_mm256_srli_epi32(px, 3), _mm256_set1_epi32(0x001F)));
+        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(cells), cell, 4);
+    };
+    __m256i previous = _mm256_set1_epi32(-1);  // no colour of a pixel
+    BYTE previousSlot = 0;
+    std::uint8_t previousListed = 0;
+    // The next group's record is fetched a group ahead: its latency then
+    // overlaps this group's search.
+    __m256i nextPx = groups > 0 ? load(0) : previous;
+    __m256i nextRecord = groups > 0 ? recordOf(nextPx) : previous;
+    for (int k = 0; k < groups; ++k) {
+        const __m256i px = nextPx, record = nextRecord;
+        if (k + 1 < groups) {
+            nextPx = load(k + 1);
+            nextRecord = recordOf(nextPx);
         }
         // A group of one colour, the colour of the group before: flat areas
         // of a picture cost a comparison.
@@ -249,11 +266,6 @@ __attribute__((target("avx2"))) int MapRowAvx2(const std::uint32_t* cells, const
         const __m256i r = _mm256_srli_epi32(px, 16);
         const __m256i g = _mm256_and_si256(_mm256_srli_epi32(px, 8), low8);
         const __m256i bl = _mm256_and_si256(px, low8);
-        const __m256i cell = _mm256_or_si256(
-            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(px, 9), _mm256_set1_epi32(0x7C00)),
-                            _mm256_and_si256(_mm256_srli_epi32(px, 6), _mm256_set1_epi32(0x03E0))),
-            _mm256_and_si256(_mm256_srli_epi32(px, 3), _mm256_set1_epi32(0x001F)));
-        const __m256i record = _mm256_i32gather_epi32(reinterpret_cast<const int*>(cells), cell, 4);
         __m256i best = _mm256_setzero_si256(), bestDistance = _mm256_set1_epi32(0x7FFFFFFF);
         for (int c = 0; c < 4; ++c) {
             const __m256i position = _mm256_and_si256(_mm256_srli_epi32(record, 8 * c), low8);
