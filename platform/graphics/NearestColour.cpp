@@ -3,6 +3,7 @@
 #include "platform/graphics/Parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
@@ -140,14 +141,17 @@ int NearestColourGrid::NearestInList(std::uint32_t list, int r, int g, int b) co
 void NearestColourGrid::BuildAll(unsigned threads) {
     if (m_count == 0) return;
     threads = std::max(1u, threads);
-    // The coarse cells first, a run of them per part, joined in cell order.
+    // Many more runs of cells than threads, taken as threads come free: a
+    // thread that starts late leaves its share to the others.
+    const unsigned runs = threads == 1 ? 1 : 16 * threads;
+    std::atomic<bool> failed{false};
+    // The coarse cells first, each run's lists joined in cell order.
     {
-        std::vector<std::vector<std::uint8_t>> parts(threads);
+        std::vector<std::vector<std::uint8_t>> parts(runs);
         std::vector<std::uint32_t> starts(kCoarseCells);
         std::vector<std::uint16_t> lengths(kCoarseCells);
-        auto firstCoarse = [&](unsigned k) { return int(std::size_t(kCoarseCells) * k / threads); };
-        bool failed = false;
-        RunParts(threads, [&](unsigned k) {
+        auto firstCoarse = [&](std::size_t k) { return int(std::size_t(kCoarseCells) * k / runs); };
+        RunItems(threads, runs, [&](std::size_t k) {
             try {
                 for (int coarse = firstCoarse(k); coarse < firstCoarse(k + 1); ++coarse) {
                     constexpr int bits = 8 - kCoarseShift;
@@ -161,12 +165,12 @@ void NearestColourGrid::BuildAll(unsigned threads) {
                     lengths[std::size_t(coarse)] = std::uint16_t(out.size() - start);
                 }
             } catch (const std::bad_alloc&) {
-                failed = true;  // only ever set to true; read after the join
+                failed = true;
             }
         });
         if (failed) throw std::bad_alloc();
         std::vector<std::uint8_t> joined;
-        for (unsigned k = 0; k < threads; ++k) {
+        for (std::size_t k = 0; k < runs; ++k) {
             for (int coarse = firstCoarse(k); coarse < firstCoarse(k + 1); ++coarse)
                 starts[std::size_t(coarse)] += std::uint32_t(joined.size());
             joined.insert(joined.end(), parts[k].begin(), parts[k].end());
@@ -175,25 +179,24 @@ void NearestColourGrid::BuildAll(unsigned threads) {
         m_coarseStart = std::move(starts);
         m_coarseLength = std::move(lengths);
     }
-    // Then each part builds a run of cells, its lists numbered on from the
-    // lists of the parts before it once all are done. Cells built before are
+    // Then the fine cells, run by run, each run's lists numbered on from the
+    // lists of the runs before it once all are done. Cells built before are
     // built again.
-    std::vector<Lists> lists(threads);
+    std::vector<Lists> lists(runs);
     std::vector<std::uint32_t> cells(kCells, kUnbuilt);
-    auto first = [&](unsigned k) { return int(std::size_t(kCells) * k / threads); };
-    bool failed = false;
-    RunParts(threads, [&](unsigned k) {
+    auto first = [&](std::size_t k) { return int(std::size_t(kCells) * k / runs); };
+    RunItems(threads, runs, [&](std::size_t k) {
         try {
             for (int cell = first(k); cell < first(k + 1); ++cell) cells[std::size_t(cell)] = BuildCell(cell, lists[k]);
         } catch (const std::bad_alloc&) {
-            failed = true;  // only ever set to true; read after the join
+            failed = true;
         }
     });
     if (failed) throw std::bad_alloc();
     Lists joined;
     joined.starts.push_back(0);  // list 0 stands for a cell not built
-    for (unsigned k = 0; k < threads; ++k) {
-        // A part's lists are numbered from 0 in its own records.
+    for (std::size_t k = 0; k < runs; ++k) {
+        // A run's lists are numbered from 0 in its own records.
         const std::uint32_t number = std::uint32_t(joined.starts.size()), offset = std::uint32_t(joined.bytes.size());
         for (int cell = first(k); cell < first(k + 1); ++cell) {
             std::uint32_t& record = cells[std::size_t(cell)];
