@@ -61,7 +61,7 @@ const std::filesystem::path& PngFile() {
 class OfferingPng : public ClipboardBackend {
 public:
     void Clear() override {}
-    bool Publish(gdi::HBITMAP, const ClipboardColours*) override { return false; }
+    bool Publish(std::span<const gdi::HBITMAP>, const ClipboardColours*) override { return false; }
     bool StillOwner() const override { return false; }
     bool OffersForeignBitmap() const override { return true; }
     ForeignClipboardData FetchForeignData() override {

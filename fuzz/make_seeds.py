@@ -99,3 +99,19 @@ for name, text in {
     "blank": '[open( "/a.zeb")]',
 }.items():
     put("fuzz_dde_command", name, text)
+
+# The clipboard's list of several entries: "ZBML", version, count, 256 colours
+# as B G R 0, then per entry its width, height and rows (of an even length).
+def entry_list(count, entries, version=1):
+    out = b"ZBML" + struct.pack("<HH", version, count)
+    out += b"".join(bytes((k, 255 - k, (k * 7) & 255, 0)) for k in range(256))
+    for width, height, rows in entries:
+        out += struct.pack("<HH", width, height) + bytes(rows)
+    return out
+
+
+two_entries = [(3, 2, [1, 2, 3, 0, 4, 5, 6, 0]), (1, 1, [9, 0])]
+put("fuzz_clipboard_private", "list-two", entry_list(2, two_entries))
+put("fuzz_clipboard_private", "list-one-16x1", entry_list(1, [(16, 1, range(16))]))
+put("fuzz_clipboard_private", "list-count-past-data", entry_list(3, two_entries))
+put("fuzz_clipboard_private", "list-cut-short", entry_list(2, two_entries)[:-1])

@@ -374,8 +374,11 @@ BOOL ImportFile(CZEBkitDoc& doc, const CString& path, Dither dither) {
     return TRUE;
 }
 
-// What a paste from another program's image file is called in messages.
+}  // namespace
+
 const CString kClipboardImage = "The clipboard's image";
+
+namespace {
 
 // The same for an image from the clipboard.
 BOOL AddImage(CZEBkitDoc& doc, const bmp::DecodedBitmap& image) {

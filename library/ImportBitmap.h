@@ -40,6 +40,9 @@ void SetImportDithering(Dither dither);
 // name. FALSE for a file that cannot be read.
 bool IsImageFile(const CString& path);
 
+// What the paste's errors call the clipboard's data: "The clipboard's image".
+extern const CString kClipboardImage;
+
 // Pasting. Each appends one entry of 8-bit indices into the library's colours
 // and tells the views; a library without palette first gets one as a first
 // import gives it. The undo step is the caller's. FALSE, with nothing

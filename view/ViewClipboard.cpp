@@ -1,10 +1,15 @@
-// The clipboard commands of the strip view. The library never shares a
-// bitmap with the clipboard: cut hands over the entry's own bitmap, copy a
-// fresh duplicate, each with the library's colours; paste makes a new entry
-// of what the clipboard holds.
+// The clipboard commands of the strip view, on every selected entry at once.
+// The library never shares a bitmap with the clipboard: cut hands over the
+// entries' own bitmaps, copy fresh duplicates, each with the library's
+// colours; paste makes new entries of what the clipboard holds.
+#include <string>
+
 #include "library/ImportBitmap.h"
 #include "library/LibraryColours.h"
 #include "platform/framework/Clipboard.h"
+#include "platform/framework/Exceptions.h"
+#include "platform/framework/Progress.h"
+#include "platform/framework/Prompt.h"
 #include "platform/framework/WinApp.h"
 #include "view/ZEBkitView.h"
 
@@ -34,42 +39,72 @@ ClipboardColours ColoursOf(CZEBkitDoc& doc) {
     return colours;
 }
 
+// Duplicates made for the clipboard: destroyed unless it takes them.
+class Duplicates {
+public:
+    Duplicates() = default;
+    ~Duplicates() {
+        for (gdi::HBITMAP b : m_bitmaps) gdi::DeleteObject(b);
+    }
+    Duplicates(const Duplicates&) = delete;
+    Duplicates& operator=(const Duplicates&) = delete;
+    // FALSE when one cannot be made.
+    bool Make(CZEBkitDoc& doc, const std::vector<int>& entries) {
+        m_bitmaps.reserve(entries.size());
+        for (int k : entries) {
+            const gdi::HBITMAP copy = DuplicateBitmap(doc.m_bitmaps[k]->GetSafeHandle());
+            if (!copy) return false;
+            m_bitmaps.push_back(copy);
+        }
+        return true;
+    }
+    const std::vector<gdi::HBITMAP>& Bitmaps() const { return m_bitmaps; }
+    void Release() { m_bitmaps.clear(); }
+
+private:
+    std::vector<gdi::HBITMAP> m_bitmaps;
+};
+
 }  // namespace
 
 void CZEBkitView::OnEditCut() {
     CZEBkitDoc* doc = GetDocument();
-    if (m_nSelected < 0 || m_nSelected > doc->m_bitmaps.GetSize() - 1) return;
+    const std::vector<int> selection = GetSelection();
+    if (selection.empty()) return;
+    std::vector<gdi::HBITMAP> entries;
+    entries.reserve(selection.size());
+    for (int k : selection) entries.push_back(doc->m_bitmaps[k]->GetSafeHandle());
+    const ClipboardColours colours = ColoursOf(*doc);
     {
-        // The entry leaves the library only once the clipboard has taken its
-        // bitmap, so a clipboard that cannot be had never costs the entry.
+        // The entries leave the library only once the clipboard has taken
+        // their bitmaps, so a clipboard that cannot be had never costs one.
         ClipboardSession clipboard;
         if (!clipboard.IsOpen()) return;
         EmptyClipboard();
-        gdi::HBITMAP entry = doc->m_bitmaps[m_nSelected]->GetSafeHandle();
-        const ClipboardColours colours = ColoursOf(*doc);
-        if (!SetClipboardData(CF_BITMAP, entry, &colours)) return;
+        if (!SetClipboardBitmaps(entries, &colours)) return;
+        // One undo step; from the back, so the indices still to go stay where they are.
         CZEBkitDoc::UndoableEdit edit(*doc);
-        doc->DetachBitmap(m_nSelected);  // the handle is the clipboard's now
+        for (auto k = selection.rbegin(); k != selection.rend(); ++k)
+            doc->DetachBitmap(*k);  // the handle is the clipboard's now
     }
-    m_nSelected = -1;
+    ClearSelection();
     UpdateScrollSizes();
     Invalidate(TRUE);
 }
 
 void CZEBkitView::OnEditCopy() {
     CZEBkitDoc* doc = GetDocument();
-    if (m_nSelected < 0 || m_nSelected > doc->m_bitmaps.GetSize() - 1) return;
+    const std::vector<int> selection = GetSelection();
+    if (selection.empty()) return;
+    const ClipboardColours colours = ColoursOf(*doc);
     {
         ClipboardSession clipboard;
         if (!clipboard.IsOpen()) return;
         EmptyClipboard();
-        gdi::HBITMAP duplicate = DuplicateBitmap(doc->m_bitmaps[m_nSelected]->GetSafeHandle());
-        if (!duplicate) return;
-        const ClipboardColours colours = ColoursOf(*doc);
-        if (!SetClipboardData(CF_BITMAP, duplicate, &colours)) {
-            gdi::DeleteObject(duplicate);
-            return;
-        }
+        Duplicates duplicates;
+        if (!duplicates.Make(*doc, selection)) return;
+        if (!SetClipboardBitmaps(duplicates.Bitmaps(), &colours)) return;
+        duplicates.Release();  // the clipboard's now
     }
     UpdateScrollSizes();
     Invalidate(TRUE);
@@ -81,9 +116,21 @@ void CZEBkitView::OnEditPaste() {
     // Read while the clipboard is open, so what it holds cannot change under us.
     ClipboardSession clipboard;
     if (!clipboard.IsOpen()) return;
-    const gdi::HBITMAP shared = GetClipboardData(CF_BITMAP);
-    const std::span<const std::uint8_t> file = shared ? std::span<const std::uint8_t>() : GetClipboardImageFile();
-    if (!shared && file.empty()) return;
+    const std::vector<gdi::HBITMAP> shared = GetClipboardBitmaps();
+    if (shared.empty()) {
+        const std::string refusal = GetClipboardRefusal();
+        if (!refusal.empty()) throw CFormatException(kClipboardImage, refusal);  // reported by the framework
+    }
+    const std::span<const std::uint8_t> file = shared.empty() ? GetClipboardImageFile() : std::span<const std::uint8_t>();
+    if (shared.empty() && file.empty()) return;
+    const std::size_t room = std::size_t(CZEBkitDoc::kMaxEntries - doc->m_bitmaps.GetSize());
+    if (shared.size() > room) {
+        AfxMessageBox("The library has room for " + std::to_string(room) + (room == 1 ? " more entry" : " more entries") +
+                          ", the clipboard holds " + std::to_string(shared.size()) + ". Nothing was changed.",
+                      MB_ICONEXCLAMATION);
+        return;
+    }
+    // All of them are one undo step.
     CZEBkitDoc::UndoableEdit edit(*doc);
     const bool hadPalette = doc->GetLibraryPalette() != nullptr;
     // The palette a first paste gives stays through undo, as a first import's does.
@@ -92,18 +139,25 @@ void CZEBkitView::OnEditPaste() {
     };
     BOOL pasted = FALSE;
     try {
-        pasted = shared ? PasteBitmap(*doc, shared, GetClipboardColours()) : PasteImageFile(*doc, file);
+        if (shared.empty()) {
+            pasted = PasteImageFile(*doc, file);
+        } else {
+            const ClipboardColours* colours = GetClipboardColours();
+            CProgress progress("Pasting", shared.size());
+            for (std::size_t k = 0; k < shared.size(); ++k) {
+                if (!PasteBitmap(*doc, shared[k], colours)) break;
+                pasted = TRUE;
+                progress.Step(k + 1);
+            }
+        }
     } catch (...) {
         keepPalette();
         throw;  // reported by the framework
     }
     keepPalette();
-    if (pasted) m_nSelected = -1;
+    if (pasted) ClearSelection();
 }
 
 void CZEBkitView::OnUpdateNeedSelection(CCmdUI* ui) { ui->Enable(m_nSelected != -1); }
-
-// The clipboard carries one entry: cut and copy wait for a single selection.
-void CZEBkitView::OnUpdateNeedOneSelected(CCmdUI* ui) { ui->Enable(m_nSelected != -1 && m_moreSelected.empty()); }
 
 void CZEBkitView::OnUpdateEditPaste(CCmdUI* ui) { ui->Enable(IsClipboardFormatAvailable(CF_BITMAP)); }

@@ -49,9 +49,9 @@ const MessageMap CZEBkitView::messageMap{&CScrollView::messageMap, {
     ::OnCommand(ID_EDIT_DUPLICATE, &CZEBkitView::OnEditDuplicate),
     OnUpdateCommand(ID_EDIT_DUPLICATE, &CZEBkitView::OnUpdateNeedSelection),
     ::OnCommand(ID_EDIT_CUT, &CZEBkitView::OnEditCut),
-    OnUpdateCommand(ID_EDIT_CUT, &CZEBkitView::OnUpdateNeedOneSelected),
+    OnUpdateCommand(ID_EDIT_CUT, &CZEBkitView::OnUpdateNeedSelection),
     ::OnCommand(ID_EDIT_COPY, &CZEBkitView::OnEditCopy),
-    OnUpdateCommand(ID_EDIT_COPY, &CZEBkitView::OnUpdateNeedOneSelected),
+    OnUpdateCommand(ID_EDIT_COPY, &CZEBkitView::OnUpdateNeedSelection),
     ::OnCommand(ID_EDIT_PASTE, &CZEBkitView::OnEditPaste),
     OnUpdateCommand(ID_EDIT_PASTE, &CZEBkitView::OnUpdateEditPaste),
     // Printing stays with the framework's defaults; only the command line reaches it.

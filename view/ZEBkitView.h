@@ -88,7 +88,6 @@ public:
     void OnEditSelectAll();
     void OnEditDuplicate();
     void OnUpdateEditSelectAll(CCmdUI* ui);
-    void OnUpdateNeedOneSelected(CCmdUI* ui);
 
     int m_nSelected = -1;
     std::vector<int> m_moreSelected;

@@ -18,6 +18,7 @@
 #include "platform/desktop/BitmapTransfer.h"
 
 #include <cstring>
+#include <string>
 
 namespace transfer {
 
@@ -148,6 +149,163 @@ gdi::HBITMAP DecodeBitmap(std::span<const std::uint8_t> data, std::optional<Colo
     gdi::HBITMAP bitmap = gdi::CreateBitmapIndirect(&bm);
     if (bitmap && colours) *colours = b->colours;
     return bitmap;
+}
+
+// The list form of several library entries. All numbers are little-endian:
+//
+//   offset  size          field
+//   0       4             signature "ZBML"
+//   4       2             layout version, 1
+//   6       2             entry count, 1..65535
+//   8       1024          256 x B G R 0, the colours the pixel values mean
+//   1032    ..            each entry in turn, in library order:
+//     +0    2               width in pixels, 1..65535
+//     +2    2               height in pixels, 1..65535
+//     +4    height * row    8-bit pixel values, top row first; row = width
+//                           rounded up to even, as the device bitmap keeps it
+//   ..                    nothing follows the last entry
+namespace {
+
+constexpr std::size_t kListHeaderSize = 8;
+constexpr std::size_t kEntryHeaderSize = 4;
+constexpr std::uint16_t kListVersion = 1;
+constexpr std::uint8_t kListSignature[4] = {'Z', 'B', 'M', 'L'};
+
+std::string entryName(std::size_t index, std::size_t count) {
+    return "Entry " + std::to_string(index + 1) + " of " + std::to_string(count);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeEntries(const EntryList& list) {
+    const std::size_t count = list.entries.size();
+    if (count == 0 || count > kMaxListEntries) return {};
+    std::size_t total = kListHeaderSize + kTableSize;
+    for (const EntryRows& e : list.entries) {
+        const gdi::LONG row = DeviceRowBytes(e.width, 8);
+        if (!validShape(e.width, e.height, 1, 8, row) || e.rows.size() != std::size_t(row) * std::size_t(e.height))
+            return {};
+        total += kEntryHeaderSize + e.rows.size();
+    }
+    std::vector<std::uint8_t> out(total);
+    std::memcpy(out.data(), kListSignature, 4);
+    put16(&out[4], kListVersion);
+    put16(&out[6], std::uint32_t(count));
+    for (std::size_t k = 0; k < 256; ++k) put32(&out[kListHeaderSize + 4 * k], list.colours[k] & 0xFFFFFF);
+    std::size_t at = kListHeaderSize + kTableSize;
+    for (const EntryRows& e : list.entries) {
+        put16(&out[at], std::uint32_t(e.width));
+        put16(&out[at + 2], std::uint32_t(e.height));
+        std::memcpy(out.data() + at + kEntryHeaderSize, e.rows.data(), e.rows.size());
+        at += kEntryHeaderSize + e.rows.size();
+    }
+    return out;
+}
+
+std::optional<EntryList> DecodeEntries(std::span<const std::uint8_t> data, std::string& reason) {
+    reason.clear();
+    const std::uint8_t* p = data.data();
+    if (data.size() < kListHeaderSize || std::memcmp(p, kListSignature, 4) != 0) {
+        reason = "It is not a list of library entries.";
+        return std::nullopt;
+    }
+    if (get16(p + 4) != kListVersion) {
+        reason = "Its layout version " + std::to_string(get16(p + 4)) + " is not known.";
+        return std::nullopt;
+    }
+    const std::size_t count = get16(p + 6);
+    if (count == 0) {
+        reason = "It holds no entry.";
+        return std::nullopt;
+    }
+    if (data.size() < kListHeaderSize + kTableSize) {
+        reason = "Its colour table is cut short.";
+        return std::nullopt;
+    }
+    EntryList list;
+    for (std::size_t k = 0; k < 256; ++k) {
+        const std::uint32_t colour = get32(p + kListHeaderSize + 4 * k);
+        if (colour > 0xFFFFFF) {
+            reason = "Colour " + std::to_string(k) + " has a fourth byte other than 0.";
+            return std::nullopt;
+        }
+        list.colours[k] = colour;
+    }
+    // Walked twice: checked to the end first, so that a count the bytes do
+    // not hold costs nothing; then kept.
+    auto walk = [&](bool keep) {
+        std::size_t at = kListHeaderSize + kTableSize;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (data.size() - at < kEntryHeaderSize) {
+                reason = entryName(k, count) + " is cut short.";
+                return false;
+            }
+            const int width = get16(p + at), height = get16(p + at + 2);
+            const gdi::LONG row = DeviceRowBytes(width, 8);
+            if (!validShape(width, height, 1, 8, row)) {
+                reason = entryName(k, count) + " is " + std::to_string(width) + " x " + std::to_string(height) +
+                         " pixels.";
+                return false;
+            }
+            at += kEntryHeaderSize;
+            const std::size_t bytes = std::size_t(row) * std::size_t(height);
+            if (data.size() - at < bytes) {
+                reason = entryName(k, count) + " goes past the end of the data.";
+                return false;
+            }
+            if (keep) list.entries.push_back({width, height, data.subspan(at, bytes)});
+            at += bytes;
+        }
+        if (at != data.size()) {
+            reason = "Data follows the last entry.";
+            return false;
+        }
+        return true;
+    };
+    if (!walk(false)) return std::nullopt;
+    list.entries.reserve(count);
+    walk(true);
+    return list;
+}
+
+std::vector<std::uint8_t> EncodeEntryBitmaps(std::span<const gdi::HBITMAP> bitmaps, const Colours& colours) {
+    EntryList list;
+    list.colours = colours;
+    list.entries.reserve(bitmaps.size());
+    for (gdi::HBITMAP bitmap : bitmaps) {
+        gdi::BITMAP bm;
+        if (gdi::GetObject(bitmap, sizeof(bm), &bm) != int(sizeof(bm)) || bm.bmBitsPixel != 8) return {};
+        const gdi::BYTE* bits = gdi::BitmapData(bitmap);
+        if (!bits || bm.bmWidthBytes != DeviceRowBytes(bm.bmWidth, 8)) return {};
+        list.entries.push_back({bm.bmWidth, bm.bmHeight,
+                                std::span(bits, std::size_t(bm.bmWidthBytes) * std::size_t(bm.bmHeight))});
+    }
+    return EncodeEntries(list);
+}
+
+std::vector<gdi::HBITMAP> DecodeEntryBitmaps(std::span<const std::uint8_t> data, Colours& colours, std::string& reason) {
+    std::optional<EntryList> list = DecodeEntries(data, reason);
+    if (!list) return {};
+    std::vector<gdi::HBITMAP> bitmaps;
+    bitmaps.reserve(list->entries.size());
+    for (const EntryRows& e : list->entries) {
+        gdi::BITMAP bm;
+        bm.bmWidth = e.width;
+        bm.bmHeight = e.height;
+        bm.bmWidthBytes = DeviceRowBytes(e.width, 8);
+        bm.bmPlanes = 1;
+        bm.bmBitsPixel = 8;
+        bm.bmBits = const_cast<std::uint8_t*>(e.rows.data());  // only read
+        const gdi::HBITMAP bitmap = gdi::CreateBitmapIndirect(&bm);
+        if (!bitmap) {
+            for (gdi::HBITMAP made : bitmaps) gdi::DeleteObject(made);
+            reason = "There is not enough memory for its " + std::to_string(list->entries.size()) + " entries.";
+            return {};
+        }
+        bitmaps.push_back(bitmap);
+    }
+    colours = list->colours;
+    return bitmaps;
 }
 
 }  // namespace transfer

@@ -1,7 +1,9 @@
 // The clipboard's state on this side of the backend: whether it is open,
-// who owns it, the bitmap it was given and the bitmap read from another
+// who owns it, the bitmaps it was given and the bitmaps read from another
 // program for the current opening.
 #include "platform/framework/Clipboard.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -10,9 +12,9 @@ struct ClipboardState {
     bool open = false;
     CWnd* opener = nullptr;
     CWnd* owner = nullptr;
-    gdi::HBITMAP held;      // given by SetClipboardData, the clipboard's
+    std::vector<gdi::HBITMAP> held;  // given by SetClipboardBitmaps, the clipboard's; the first is CF_BITMAP
     std::optional<ClipboardColours> heldColours;
-    ForeignClipboardData snapshot;  // another program's data for this opening; its bitmap the clipboard's
+    ForeignClipboardData snapshot;  // another program's data for this opening; its bitmaps the clipboard's
     bool looked = false;    // GetClipboardData has decided for this opening
     bool heldInUse = false; // this opening answered `held`
     bool dropHeldAtClose = false;
@@ -24,9 +26,10 @@ ClipboardState& state() {
     return s;
 }
 
-void destroy(gdi::HBITMAP& bitmap) {
-    if (bitmap) gdi::DeleteObject(bitmap);
-    bitmap = gdi::HBITMAP();
+void destroy(std::vector<gdi::HBITMAP>& bitmaps) {
+    for (gdi::HBITMAP bitmap : bitmaps)
+        if (bitmap) gdi::DeleteObject(bitmap);
+    bitmaps.clear();
 }
 
 void dropHeld() {
@@ -40,7 +43,7 @@ void dropHeld() {
 
 void dropSnapshot() {
     ClipboardState& s = state();
-    destroy(s.snapshot.bitmap);
+    destroy(s.snapshot.bitmaps);
     s.snapshot = {};
     s.looked = false;
     s.heldInUse = false;
@@ -49,7 +52,7 @@ void dropSnapshot() {
 // The held bitmap counts only while the system clipboard still shows it.
 bool heldIsCurrent() {
     ClipboardState& s = state();
-    if (!s.held) return false;
+    if (s.held.empty()) return false;
     if (s.heldInUse) return true;  // answered in this opening: stays until closed
     if (s.backend && !s.backend->StillOwner()) {
         dropHeld();
@@ -99,17 +102,30 @@ BOOL EmptyClipboard() {
 }
 
 gdi::HBITMAP SetClipboardData(UINT format, gdi::HBITMAP bitmap, const ClipboardColours* colours) {
+    if (format != CF_BITMAP) return gdi::HBITMAP();
+    return SetClipboardBitmaps(std::span(&bitmap, 1), colours) ? bitmap : gdi::HBITMAP();
+}
+
+BOOL SetClipboardBitmaps(std::span<const gdi::HBITMAP> bitmaps, const ClipboardColours* colours) {
     ClipboardState& s = state();
-    if (!s.open || format != CF_BITMAP || !isBitmap(bitmap)) return gdi::HBITMAP();
-    if (bitmap == s.held) return bitmap;
-    if (s.backend && !s.backend->Publish(bitmap, colours)) return gdi::HBITMAP();
+    if (!s.open || bitmaps.empty() || !std::ranges::all_of(bitmaps, isBitmap)) return FALSE;
+    std::vector<std::uint32_t> given;  // sorted: each bitmap once, and what stays held
+    given.reserve(bitmaps.size());
+    for (gdi::HBITMAP b : bitmaps) given.push_back(b.id);
+    std::ranges::sort(given);
+    if (std::ranges::adjacent_find(given) != given.end()) return FALSE;
+    if (std::ranges::equal(bitmaps, s.held)) return TRUE;
+    std::vector<gdi::HBITMAP> next(bitmaps.begin(), bitmaps.end());  // before anything changes
+    if (s.backend && !s.backend->Publish(bitmaps, colours)) return FALSE;
     CWnd* owner = s.owner;
     dropSnapshot();
+    // What was held and is given again is the clipboard's still: it stays alive.
+    std::erase_if(s.held, [&](gdi::HBITMAP b) { return std::ranges::binary_search(given, b.id); });
     dropHeld();
-    s.held = bitmap;
+    s.held = std::move(next);
     if (colours) s.heldColours = *colours;
     s.owner = owner;
-    return bitmap;
+    return TRUE;
 }
 
 namespace {
@@ -126,30 +142,46 @@ void look() {
         s.snapshot = s.backend->FetchForeignData();
 }
 
+// The bitmaps the clipboard holds for this opening; empty when none.
+const std::vector<gdi::HBITMAP>& currentBitmaps() {
+    static const std::vector<gdi::HBITMAP> none;
+    ClipboardState& s = state();
+    if (!s.open) return none;
+    look();
+    if (s.heldInUse) return s.held;
+    if (!s.snapshot.bitmaps.empty()) return s.snapshot.bitmaps;
+    return heldIsCurrent() ? s.held : none;  // set during this opening
+}
+
 }  // namespace
 
 gdi::HBITMAP GetClipboardData(UINT format) {
-    ClipboardState& s = state();
-    if (!s.open || format != CF_BITMAP) return gdi::HBITMAP();
-    look();
-    if (s.heldInUse) return s.held;
-    if (s.snapshot.bitmap) return s.snapshot.bitmap;
-    return heldIsCurrent() ? s.held : gdi::HBITMAP();  // set during this opening
+    const std::vector<gdi::HBITMAP>& bitmaps = currentBitmaps();
+    return format != CF_BITMAP || bitmaps.empty() ? gdi::HBITMAP() : bitmaps.front();
 }
+
+std::vector<gdi::HBITMAP> GetClipboardBitmaps() { return currentBitmaps(); }
 
 const ClipboardColours* GetClipboardColours() {
     ClipboardState& s = state();
     const gdi::HBITMAP bitmap = GetClipboardData(CF_BITMAP);
     if (!bitmap) return nullptr;
-    if (bitmap == s.held) return s.heldColours ? &*s.heldColours : nullptr;
+    if (!s.held.empty() && bitmap == s.held.front()) return s.heldColours ? &*s.heldColours : nullptr;
     return s.snapshot.colours ? &*s.snapshot.colours : nullptr;
+}
+
+std::string GetClipboardRefusal() {
+    ClipboardState& s = state();
+    if (!s.open) return {};
+    look();
+    return s.heldInUse ? std::string() : s.snapshot.refusal;
 }
 
 std::span<const std::uint8_t> GetClipboardImageFile() {
     ClipboardState& s = state();
     if (!s.open) return {};
     look();
-    if (s.heldInUse || s.snapshot.bitmap) return {};
+    if (s.heldInUse || !s.snapshot.bitmaps.empty()) return {};
     return s.snapshot.imageFile;
 }
 
@@ -157,7 +189,9 @@ BOOL IsClipboardFormatAvailable(UINT format) {
     ClipboardState& s = state();
     if (format != CF_BITMAP) return FALSE;
     if (heldIsCurrent()) return TRUE;
-    if (s.open && s.looked) return s.snapshot.bitmap || !s.snapshot.imageFile.empty() ? TRUE : FALSE;
+    if (s.open && s.looked)
+        return !s.snapshot.bitmaps.empty() || !s.snapshot.imageFile.empty() || !s.snapshot.refusal.empty() ? TRUE
+                                                                                                           : FALSE;
     return s.backend && s.backend->OffersForeignBitmap() ? TRUE : FALSE;
 }
 
@@ -172,7 +206,7 @@ ClipboardBackend* AfxGetClipboardBackend() { return state().backend; }
 
 void AfxClipboardOwnershipLost() {
     ClipboardState& s = state();
-    if (!s.held) return;
+    if (s.held.empty()) return;
     if (s.open && s.heldInUse)
         s.dropHeldAtClose = true;  // the current paste still reads it
     else

@@ -3,7 +3,8 @@
 // bitmap, close it again. The only format is CF_BITMAP, a device bitmap; an
 // 8-bit one may carry the colours its pixel values mean, and another
 // program's PNG or BMP image comes as its file's bytes, for the program's
-// own readers.
+// own readers. The clipboard may also hold several bitmaps at once, in
+// order, sharing those colours: the first of them is the CF_BITMAP.
 //
 // Ownership: SetClipboardData takes the bitmap; the clipboard destroys it
 // when it is emptied or replaced (also by another program). A bitmap from
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/Types.h"
@@ -39,23 +41,38 @@ BOOL EmptyClipboard();
 // when the clipboard is not open, the format is not CF_BITMAP or the bitmap
 // cannot be taken: the caller then still owns it.
 gdi::HBITMAP SetClipboardData(UINT format, gdi::HBITMAP bitmap, const ClipboardColours* colours = nullptr);
+// Hands several bitmaps (at least one, each once) to the clipboard in one go,
+// as SetClipboardData hands one: all of them the clipboard's on TRUE, all
+// still the caller's on FALSE.
+BOOL SetClipboardBitmaps(std::span<const gdi::HBITMAP> bitmaps, const ClipboardColours* colours = nullptr);
 // The clipboard's bitmap (not the caller's), or null. The data is read from
 // the system once per opening, so it cannot change while the clipboard is open.
 gdi::HBITMAP GetClipboardData(UINT format);
-// The colours that came with the bitmap GetClipboardData answers, or null.
+// Every bitmap the clipboard holds, in order, the one GetClipboardData
+// answers first; the clipboard's, valid until CloseClipboard. Empty when it
+// holds none.
+std::vector<gdi::HBITMAP> GetClipboardBitmaps();
+// The colours that came with the bitmaps GetClipboardData and
+// GetClipboardBitmaps answer, or null.
 const ClipboardColours* GetClipboardColours();
+// Why what another editor put on the clipboard cannot be pasted, as a
+// sentence, when it offered bitmaps whose data turned out malformed; else
+// empty. Nothing else is offered then.
+std::string GetClipboardRefusal();
 // Another program's PNG or BMP image, as its file's bytes, when the clipboard
 // offers that and no bitmap; else empty. Valid until CloseClipboard.
 std::span<const std::uint8_t> GetClipboardImageFile();
 // Whether the clipboard offers a bitmap now; needs no opening.
 BOOL IsClipboardFormatAvailable(UINT format);
 
-// What another program offers: a bitmap (the receiver's) with the colours
-// when they came with it, or an image file's bytes.
+// What another program offers: bitmaps (the receiver's; several only from
+// another editor) with the colours when they came with them, or an image
+// file's bytes, or the reason why its bitmaps cannot be had.
 struct ForeignClipboardData {
-    gdi::HBITMAP bitmap;
+    std::vector<gdi::HBITMAP> bitmaps;
     std::optional<ClipboardColours> colours;
     std::vector<std::uint8_t> imageFile;
+    std::string refusal;
 };
 
 // The system clipboard. The framework keeps the bitmap it was given; the
@@ -68,15 +85,15 @@ public:
     virtual void Close() {}
     // The system clipboard becomes empty.
     virtual void Clear() = 0;
-    // Offers the bitmap (still the framework's) to the system, with its
-    // colours when known; false when it cannot.
-    virtual bool Publish(gdi::HBITMAP bitmap, const ClipboardColours* colours) = 0;
+    // Offers the bitmaps (still the framework's, one or more) to the system,
+    // with their colours when known; false when it cannot.
+    virtual bool Publish(std::span<const gdi::HBITMAP> bitmaps, const ClipboardColours* colours) = 0;
     // Whether what was published last is still what the system clipboard holds.
     virtual bool StillOwner() const = 0;
     // Whether another program's data on the system clipboard can become a bitmap.
     virtual bool OffersForeignBitmap() const = 0;
-    // Another program's data: a new bitmap (the caller's), or an image file's
-    // bytes; neither when there is nothing to paste.
+    // Another program's data: new bitmaps (the caller's), or an image file's
+    // bytes, or a refusal; none of them when there is nothing to paste.
     virtual ForeignClipboardData FetchForeignData() = 0;
 };
 

@@ -81,12 +81,20 @@ void QtClipboard::Clear() {
     if (QClipboard* clipboard = systemClipboard()) clipboard->clear();
 }
 
-bool QtClipboard::Publish(gdi::HBITMAP bitmap, const ClipboardColours* colours) {
+bool QtClipboard::Publish(std::span<const gdi::HBITMAP> bitmaps, const ClipboardColours* colours) {
     QClipboard* clipboard = systemClipboard();
-    if (!clipboard) return false;
-    std::vector<std::uint8_t> exact = transfer::EncodeBitmap(bitmap, colours);
-    QImage image = ImageFromBitmap(bitmap, colours);
+    if (!clipboard || bitmaps.empty()) return false;
+    // The first bitmap in both single forms; with several, the list of all of
+    // them beside, for the editors that read it.
+    std::vector<std::uint8_t> exact = transfer::EncodeBitmap(bitmaps.front(), colours);
+    QImage image = ImageFromBitmap(bitmaps.front(), colours);
     if (exact.empty() || image.isNull()) return false;
+    std::vector<std::uint8_t> list;
+    if (bitmaps.size() > 1) {
+        if (!colours) return false;
+        list = transfer::EncodeEntryBitmaps(bitmaps, *colours);
+        if (list.empty()) return false;
+    }
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -94,6 +102,9 @@ bool QtClipboard::Publish(gdi::HBITMAP bitmap, const ClipboardColours* colours) 
 
     auto* mime = new QMimeData;
     mime->setData(transfer::kMimeType, QByteArray(reinterpret_cast<const char*>(exact.data()), qsizetype(exact.size())));
+    if (!list.empty())
+        mime->setData(transfer::kEntriesMimeType,
+                      QByteArray(reinterpret_cast<const char*>(list.data()), qsizetype(list.size())));
     mime->setData(kPngType, png);
     // Set before the clipboard announces the change, so the announcement finds us the owner.
     m_serial = nextSerial();
@@ -114,7 +125,8 @@ bool QtClipboard::OffersForeignBitmap() const {
     const QMimeData* mime = clipboard ? clipboard->mimeData() : nullptr;
     if (!mime) return false;
     const QStringList formats = mime->formats();
-    return formats.contains(transfer::kMimeType) || !imageTypesOnOffer(formats).isEmpty() ||
+    return formats.contains(transfer::kEntriesMimeType) || formats.contains(transfer::kMimeType) ||
+           !imageTypesOnOffer(formats).isEmpty() ||
            formats.contains(kInMemoryImageType);
 }
 
@@ -124,12 +136,25 @@ ForeignClipboardData QtClipboard::FetchForeignData() {
     ForeignClipboardData data;
     if (!mime) return data;
     const QStringList formats = mime->formats();
+    // Several entries of another editor: all of them or, when their data is
+    // malformed, none, with the reason.
+    if (formats.contains(transfer::kEntriesMimeType)) {
+        const QByteArray list = mime->data(transfer::kEntriesMimeType);
+        transfer::Colours colours;
+        data.bitmaps = transfer::DecodeEntryBitmaps(
+            std::span(reinterpret_cast<const std::uint8_t*>(list.constData()), std::size_t(list.size())), colours,
+            data.refusal);
+        if (!data.bitmaps.empty()) data.colours = colours;
+        return data;
+    }
     if (formats.contains(transfer::kMimeType)) {
         QByteArray exact = mime->data(transfer::kMimeType);
-        data.bitmap = transfer::DecodeBitmap(
-            std::span(reinterpret_cast<const std::uint8_t*>(exact.constData()), std::size_t(exact.size())),
-            &data.colours);
-        if (data.bitmap) return data;
+        if (gdi::HBITMAP bitmap = transfer::DecodeBitmap(
+                std::span(reinterpret_cast<const std::uint8_t*>(exact.constData()), std::size_t(exact.size())),
+                &data.colours)) {
+            data.bitmaps.push_back(bitmap);
+            return data;
+        }
     }
     // PNG and BMP files go to the program's own readers, which an import uses too.
     const QStringList encoded = imageTypesOnOffer(formats);
@@ -140,11 +165,13 @@ ForeignClipboardData QtClipboard::FetchForeignData() {
         data.imageFile.assign(bytes.begin(), bytes.end());
         return data;
     }
+    gdi::HBITMAP bitmap;
     for (const QString& type : encoded)
-        if ((data.bitmap = BitmapFromImageData(mime->data(type)))) return data;
+        if ((bitmap = BitmapFromImageData(mime->data(type)))) break;
     // Only when there are no encoded bytes: Qt would decode those unchecked.
-    if (encoded.isEmpty() && formats.contains(kInMemoryImageType))
-        data.bitmap = BitmapFromImage(qvariant_cast<QImage>(mime->imageData()));
+    if (!bitmap && encoded.isEmpty() && formats.contains(kInMemoryImageType))
+        bitmap = BitmapFromImage(qvariant_cast<QImage>(mime->imageData()));
+    if (bitmap) data.bitmaps.push_back(bitmap);
     return data;
 }
 

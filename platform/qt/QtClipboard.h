@@ -1,7 +1,8 @@
 // The system clipboard through Qt. A bitmap is offered in two forms: the
 // private form (exact, with its colours, for other editor processes) and
-// image/png in real colours for every other program. Paste prefers the
-// private form; another program's PNG or BMP image is handed on as the
+// image/png in real colours for every other program; several bitmaps add
+// the private list of all of them to the two forms of the first. Paste
+// prefers the list, then the private form; another program's PNG or BMP image is handed on as the
 // file's bytes, any other image becomes a device bitmap in its own colours.
 #pragma once
 
@@ -20,7 +21,7 @@ public:
 
     bool Open() override;
     void Clear() override;
-    bool Publish(gdi::HBITMAP bitmap, const ClipboardColours* colours) override;
+    bool Publish(std::span<const gdi::HBITMAP> bitmaps, const ClipboardColours* colours) override;
     bool StillOwner() const override;
     bool OffersForeignBitmap() const override;
     ForeignClipboardData FetchForeignData() override;

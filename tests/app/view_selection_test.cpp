@@ -116,8 +116,8 @@ TEST_F(ViewSelection, EditsOfSeveralUndoInOneStep) {
     }
 }
 
-// Every selected entry is drawn inverted; cut and copy wait for one.
-TEST_F(ViewSelection, EverySelectedEntryShowsInvertedAndTheClipboardTakesOne) {
+// Every selected entry is drawn inverted; cut and copy take them all.
+TEST_F(ViewSelection, EverySelectedEntryShowsInvertedAndTheClipboardTakesThemAll) {
     Library();
     Press(0);
     Press(2, Qt::ControlModifier);
@@ -127,8 +127,8 @@ TEST_F(ViewSelection, EverySelectedEntryShowsInvertedAndTheClipboardTakesOne) {
     EXPECT_EQ(at(52, 10), Slot(2));
     EXPECT_EQ(at(78, 10), Inverted(3));
     QMenu* edit = editor.OpenPopup(1);
-    EXPECT_FALSE(Editor::ActionFor(edit, ID_EDIT_CUT)->isEnabled());
-    EXPECT_FALSE(Editor::ActionFor(edit, ID_EDIT_COPY)->isEnabled());
+    EXPECT_TRUE(Editor::ActionFor(edit, ID_EDIT_CUT)->isEnabled());
+    EXPECT_TRUE(Editor::ActionFor(edit, ID_EDIT_COPY)->isEnabled());
     EXPECT_TRUE(Editor::ActionFor(edit, ID_EDIT_DUPLICATE)->isEnabled());
     emit edit->aboutToHide();
 }

@@ -9,6 +9,12 @@
 //       pastes into an empty library and writes the pasted entry to <file>
 //       in the private clipboard form, with the library's colours; exit code
 //       0 when an entry was pasted
+//   <flag> copy-entries <palette> <width>x<height>...
+//       makes a library of such 8-bit entries, entry k with seed k, selects
+//       all of them, copies, prints "ready" and serves as copy does
+//   <flag> paste-entries <file> [<palette>]
+//       pastes into an empty library and writes every pasted entry to <file>
+//       in the private list form, with the library's colours
 //
 // <palette> is the library's palette: "none" (the default), "a" (256
 // distinct colours, HelperPalette) or "b" (the same colours one slot on).

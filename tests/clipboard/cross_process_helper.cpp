@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "tests/support/fake_clipboard.h"
 #include "library/LibraryColours.h"
@@ -33,11 +34,8 @@ void GivePalette(CZEBkitDoc& doc, const std::string& name) {
     doc.m_palette.CreatePalette(&description);
 }
 
-int Copy(QApplication& app, int depth, int width, int height, int seed, const std::string& palette) {
-    zebtest::Strip strip({});
-    GivePalette(strip.doc, palette);
-    strip.doc.AddBitmap(zebtest::MakeBitmap(width, height, depth, seed));
-    strip.view.m_nSelected = 0;
+// Copies what is selected and serves the clipboard until standard input closes.
+int CopyAndServe(QApplication& app, zebtest::Strip& strip) {
     if (!RunCommand(strip.view, ID_EDIT_COPY) || !IsClipboardFormatAvailable(CF_BITMAP)) return 2;
     std::printf("ready\n");
     std::fflush(stdout);
@@ -53,16 +51,40 @@ int Copy(QApplication& app, int depth, int width, int height, int seed, const st
     return 0;
 }
 
-int Paste(const char* path, const std::string& palette) {
+int Copy(QApplication& app, int depth, int width, int height, int seed, const std::string& palette) {
+    zebtest::Strip strip({});
+    GivePalette(strip.doc, palette);
+    strip.doc.AddBitmap(zebtest::MakeBitmap(width, height, depth, seed));
+    strip.view.m_nSelected = 0;
+    return CopyAndServe(app, strip);
+}
+
+int CopyEntries(QApplication& app, const std::string& palette, const std::vector<std::string>& sizes) {
+    zebtest::Strip strip({});
+    GivePalette(strip.doc, palette);
+    std::vector<int> all;
+    for (const std::string& size : sizes) {
+        const int seed = int(all.size());
+        strip.doc.AddBitmap(zebtest::MakeBitmap(std::atoi(size.c_str()), std::atoi(size.c_str() + size.find('x') + 1), 8, seed));
+        all.push_back(seed);
+    }
+    strip.view.SetSelection(all);
+    return CopyAndServe(app, strip);
+}
+
+int Paste(const char* path, const std::string& palette, bool several) {
     zebtest::Strip strip({});
     GivePalette(strip.doc, palette);
     if (!IsClipboardFormatAvailable(CF_BITMAP)) return 3;
     RunCommand(strip.view, ID_EDIT_PASTE);
-    if (strip.doc.m_bitmaps.GetSize() != 1) return 4;
+    if (strip.doc.m_bitmaps.GetSize() == 0 || (!several && strip.doc.m_bitmaps.GetSize() != 1)) return 4;
     const LibraryColours library(strip.doc);
     transfer::Colours colours;
     for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = library.Packed(k);
-    std::vector<std::uint8_t> form = transfer::EncodeBitmap(strip.doc.m_bitmaps[0]->GetSafeHandle(), &colours);
+    std::vector<gdi::HBITMAP> entries;
+    for (int k = 0; k < strip.doc.m_bitmaps.GetSize(); ++k) entries.push_back(strip.doc.m_bitmaps[k]->GetSafeHandle());
+    std::vector<std::uint8_t> form =
+        several ? transfer::EncodeEntryBitmaps(entries, colours) : transfer::EncodeBitmap(entries[0], &colours);
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly)) return 5;
     out.write(reinterpret_cast<const char*>(form.data()), qint64(form.size()));
@@ -78,7 +100,12 @@ int zebtest::RunClipboardHelper(int argc, char** argv) {
     if (mode == "copy" && (argc == 7 || argc == 8))
         return Copy(app, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
                     argc == 8 ? argv[7] : "none");
-    if (mode == "paste" && (argc == 4 || argc == 5)) return Paste(argv[3], argc == 5 ? argv[4] : "none");
-    std::fprintf(stderr, "usage: %s copy <depth> <w> <h> <seed> [<palette>] | paste <file> [<palette>]\n", kHelperFlag);
+    if (mode == "copy-entries" && argc >= 5) return CopyEntries(app, argv[3], std::vector<std::string>(argv + 4, argv + argc));
+    if ((mode == "paste" || mode == "paste-entries") && (argc == 4 || argc == 5))
+        return Paste(argv[3], argc == 5 ? argv[4] : "none", mode == "paste-entries");
+    std::fprintf(stderr,
+                 "usage: %s copy <depth> <w> <h> <seed> [<palette>] | copy-entries <palette> <w>x<h>... | "
+                 "paste[-entries] <file> [<palette>]\n",
+                 kHelperFlag);
     return 1;
 }

@@ -109,19 +109,44 @@ protected:
             return colours[entry.bits[std::size_t(y) * std::size_t(transfer::DeviceRowBytes(entry.width, 8)) + std::size_t(x)]];
         }
     };
-    Pasted Paste(const QString& palette = "none") {
+    // What the paste helper run in `mode` wrote; empty when it failed.
+    QByteArray RunPaste(const QString& mode, const QString& palette) {
         const QString path = m_dir.filePath("pasted.bin");
         QFile::remove(path);
         int code = -1;
-        RunToEnd(Self(), {kHelperFlag, "paste", path, palette}, &code);
+        RunToEnd(Self(), {kHelperFlag, mode, path, palette}, &code);
         EXPECT_EQ(code, 0) << "the paste helper failed";
         QFile in(path);
-        if (!in.open(QIODevice::ReadOnly)) return {};
-        const QByteArray bytes = in.readAll();
-        auto b = transfer::Decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                            std::size_t(bytes.size())));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+    static std::span<const std::uint8_t> Span(const QByteArray& bytes) {
+        return std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+    }
+    Pasted Paste(const QString& palette = "none") {
+        const QByteArray bytes = RunPaste("paste", palette);
+        auto b = transfer::Decode(Span(bytes));
         if (!b || !b->colours) return {};
         return {Snapshot{b->width, b->height, b->planes, b->bitsPixel, b->bits}, *b->colours};
+    }
+    // Every entry the paste-entries helper wrote, and the colours of its library.
+    struct PastedList {
+        std::vector<Snapshot> entries;
+        transfer::Colours colours{};
+    };
+    PastedList PasteEntries(const QString& palette) {
+        const QByteArray bytes = RunPaste("paste-entries", palette);
+        std::string reason;
+        auto list = transfer::DecodeEntries(Span(bytes), reason);
+        if (!list) return {};
+        PastedList pasted{{}, list->colours};
+        for (const transfer::EntryRows& e : list->entries)
+            pasted.entries.push_back({e.width, e.height, 1, 8, std::vector<std::uint8_t>(e.rows.begin(), e.rows.end())});
+        return pasted;
+    }
+    std::unique_ptr<Background> StartCopyEntries(const QString& palette, const QStringList& sizes) {
+        auto copy = std::make_unique<Background>(Self(), QStringList{kHelperFlag, "copy-entries", palette} + sizes);
+        EXPECT_TRUE(copy->WaitForLine("ready")) << copy->Process().readAllStandardError().toStdString();
+        return copy;
     }
     std::unique_ptr<Background> StartCopy(int depth, int w, int h, int seed, const QString& palette = "none") {
         auto copy = std::make_unique<Background>(
@@ -278,6 +303,66 @@ TEST_F(CrossProcess, PasteKeepsColoursBetweenPalettes) {
             }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// Several entries copied in one editor: another editor pastes all of them in
+// their order, keeping the colours between different palettes (and the
+// pixel values between the same), into a library without palette the
+// copy's colours and values.
+TEST_F(CrossProcess, SeveralEntriesKeepTheirColoursBetweenPalettes) {
+    struct Case {
+        const char* copyPalette;
+        const char* pastePalette;
+        int shift;  // the pasted pixel value is the copied one plus this
+    };
+    const std::vector<gdi::SIZE> sizes{{9, 4}, {1, 1}, {6, 7}};
+    for (const Case c : {Case{"a", "b", 1}, Case{"b", "b", 0}, Case{"a", "none", 0}}) {
+        SCOPED_TRACE(std::string(c.copyPalette) + " into " + c.pastePalette);
+        auto editor = StartCopyEntries(c.copyPalette, {"9x4", "1x1", "6x7"});
+        const PastedList pasted = PasteEntries(c.pastePalette);
+        ASSERT_EQ(pasted.entries.size(), sizes.size());
+        for (std::size_t k = 0; k < sizes.size(); ++k) {
+            const Snapshot copied = Expected(int(sizes[k].cx), int(sizes[k].cy), 8, int(k));
+            const Snapshot& entry = pasted.entries[k];
+            ASSERT_EQ(entry.width, copied.width) << k;
+            ASSERT_EQ(entry.height, copied.height) << k;
+            int wrong = 0;
+            for (int y = 0; y < entry.height; ++y)
+                for (int x = 0; x < entry.width; ++x) {
+                    const std::size_t at = std::size_t(y) * std::size_t(transfer::DeviceRowBytes(entry.width, 8)) + std::size_t(x);
+                    const int value = copied.bits[at];
+                    const int slot = std::string(c.copyPalette) == "a" ? value : (value + 255) % 256;
+                    if (pasted.colours[entry.bits[at]] != HelperColour(slot) || entry.bits[at] != (value + c.shift) % 256)
+                        ++wrong;
+                }
+            EXPECT_EQ(wrong, 0) << "entry " << k;
+        }
+    }
+}
+
+// Other programs get the first entry as PNG; editors that read one entry
+// get it in the single form, exactly as a copy of it alone gives it.
+TEST_F(CrossProcess, SeveralEntriesOfferTheFirstToProgramsThatTakeOne) {
+    auto editor = StartCopyEntries("a", {"7x3", "4x4"});
+    const QByteArray targets = RunToEnd("xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"});
+    EXPECT_TRUE(targets.contains(transfer::kEntriesMimeType)) << targets.toStdString();
+
+    const QImage png = QImage::fromData(RunToEnd("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"}), "PNG");
+    ASSERT_EQ(png.size(), QSize(7, 3));
+    const Snapshot first = Expected(7, 3, 8, 0);
+    int wrong = 0;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x)
+            if ((png.pixel(x, y) & 0xFFFFFF) != FullRangeRgb(HelperColour(first.bits[std::size_t(y) * 8 + std::size_t(x)])))
+                ++wrong;
+    EXPECT_EQ(wrong, 0);
+
+    const QByteArray single = RunToEnd("xclip", {"-selection", "clipboard", "-t", transfer::kMimeType, "-o"});
+    const auto b = transfer::Decode(Span(single));
+    ASSERT_TRUE(b);
+    EXPECT_EQ((Snapshot{b->width, b->height, b->planes, b->bitsPixel, b->bits}), first);
+    ASSERT_TRUE(b->colours);
+    EXPECT_EQ((*b->colours)[5], HelperColour(5));
 }
 
 }  // namespace

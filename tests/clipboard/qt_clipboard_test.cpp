@@ -202,6 +202,64 @@ TEST_F(QtClipboardTest, PrivateFormIsPreferredAndABadOneFallsBackToTheImage) {
     EXPECT_EQ(ClipboardImageFile(), Encoded(png));
 }
 
+// Several: the list of all beside both single forms of the first, which
+// editors and programs that read one bitmap take as ever. One bitmap alone
+// is offered as before, without a list.
+TEST_F(QtClipboardTest, SeveralArePublishedAsTheListAndTheFirstAlone) {
+    const std::vector<gdi::HBITMAP> three{MakeBitmap(9, 4, 8, 2), MakeBitmap(3, 1, 8, 5), MakeBitmap(4, 4, 8, 7)};
+    ClipboardColours colours;
+    for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = std::uint32_t(255 - k) << 16 | 0x40;
+    const std::vector<std::uint8_t> single = transfer::EncodeBitmap(three[0], &colours);
+    const std::vector<std::uint8_t> list = transfer::EncodeEntryBitmaps(three, colours);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    ASSERT_TRUE(SetClipboardBitmaps(three, &colours));
+    CloseClipboard();
+
+    const QMimeData* mime = System()->mimeData();
+    ASSERT_TRUE(mime);
+    EXPECT_EQ(mime->data(transfer::kMimeType), Bytes(single));
+    EXPECT_EQ(mime->data(transfer::kEntriesMimeType), Bytes(list));
+    const QImage png = QImage::fromData(mime->data("image/png"), "PNG");
+    ASSERT_EQ(png.size(), QSize(9, 4)) << "the first entry";
+    EXPECT_EQ(png.pixel(0, 0) & 0xFFFFFF, FullRangeRgb(colours[Expected(9, 4, 8, 2).bits[0]]));
+
+    Give(MakeBitmap(2, 2, 8));
+    EXPECT_FALSE(System()->mimeData()->hasFormat(transfer::kEntriesMimeType));
+}
+
+// Another editor's list comes as all its bitmaps, before its single forms;
+// a malformed one is refused with the reason, whatever else is offered.
+TEST_F(QtClipboardTest, AForeignListIsPastedWholeOrRefused) {
+    std::vector<gdi::HBITMAP> two{MakeBitmap(6, 2, 8, 5), MakeBitmap(1, 3, 8, 6)};
+    ClipboardColours colours{};
+    colours[1] = 0xFC0000;
+    std::vector<std::uint8_t> list = transfer::EncodeEntryBitmaps(two, colours);
+    for (gdi::HBITMAP b : two) gdi::DeleteObject(b);
+    QImage png(3, 3, QImage::Format_RGB32);
+    png.fill(qRgb(1, 2, 3));
+    const QByteArray single = Bytes(FormOf(2, 2, 8, 1));
+    OfferForeign({{"image/png", Encoded(png)}, {transfer::kMimeType, single}, {transfer::kEntriesMimeType, Bytes(list)}});
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const std::vector<gdi::HBITMAP> pasted = GetClipboardBitmaps();
+    ASSERT_EQ(pasted.size(), 2u);
+    EXPECT_EQ(Take(pasted[0]), Expected(6, 2, 8, 5));
+    EXPECT_EQ(Take(pasted[1]), Expected(1, 3, 8, 6));
+    ASSERT_TRUE(GetClipboardColours());
+    EXPECT_EQ((*GetClipboardColours())[1], 0xFC0000u);
+    EXPECT_EQ(GetClipboardRefusal(), "");
+    CloseClipboard();
+
+    list.pop_back();
+    OfferForeign({{"image/png", Encoded(png)}, {transfer::kMimeType, single}, {transfer::kEntriesMimeType, Bytes(list)}});
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP)) << "so that the paste can tell why not";
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_TRUE(GetClipboardBitmaps().empty());
+    EXPECT_TRUE(GetClipboardImageFile().empty());
+    EXPECT_EQ(GetClipboardRefusal(), "Entry 2 of 2 goes past the end of the data.");
+    CloseClipboard();
+}
+
 void PutChunk(std::vector<std::uint8_t>& file, const char* type, const std::vector<std::uint8_t>& data) {
     auto put32 = [&](std::uint32_t v) {
         for (int shift = 24; shift >= 0; shift -= 8) file.push_back(std::uint8_t(v >> shift));

@@ -172,4 +172,18 @@ TEST_F(RefusingClipboard, CopyAndPasteLeaveNoBitmapBehind) {
     EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap), bitmaps + 1) << "the snapshot went at close";
 }
 
+TEST_F(RefusingClipboard, CutOfSeveralKeepsThemAllAndCopyLeavesNoDuplicate) {
+    fake.allowPublish = false;
+    Strip strip(ABC());
+    const std::size_t bitmaps = gdi::LiveObjectCount(gdi::ObjectKind::Bitmap);
+    strip.view.SetSelection({0, 2});
+    Run(strip, ID_EDIT_CUT);
+    EXPECT_EQ(Order(strip.doc), "ABC");
+    EXPECT_FALSE(strip.doc.IsModified());
+    EXPECT_EQ(strip.view.GetSelection(), (std::vector<int>{0, 2}));
+    Run(strip, ID_EDIT_COPY);
+    EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap), bitmaps) << "the refused duplicates are destroyed";
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
+}
+
 }  // namespace

@@ -50,9 +50,10 @@ public:
         ++clears;
         published = false;
     }
-    bool Publish(gdi::HBITMAP bitmap, const ClipboardColours* colours) override {
+    bool Publish(std::span<const gdi::HBITMAP> bitmaps, const ClipboardColours* colours) override {
         if (!allowPublish) return false;
-        publishedForm = transfer::EncodeBitmap(bitmap, colours);
+        publishedForm = transfer::EncodeBitmap(bitmaps.front(), colours);
+        publishedCount = bitmaps.size();
         published = true;
         return true;
     }
@@ -61,7 +62,7 @@ public:
     ForeignClipboardData FetchForeignData() override {
         ++fetches;
         ForeignClipboardData data;
-        data.bitmap = transfer::DecodeBitmap(foreignForm, &data.colours);
+        if (gdi::HBITMAP bitmap = transfer::DecodeBitmap(foreignForm, &data.colours)) data.bitmaps.push_back(bitmap);
         return data;
     }
 
@@ -70,7 +71,8 @@ public:
     bool published = false;
     int clears = 0;
     int fetches = 0;
-    std::vector<std::uint8_t> publishedForm;
+    std::vector<std::uint8_t> publishedForm;  // of the first bitmap published
+    std::size_t publishedCount = 0;
     std::vector<std::uint8_t> foreignForm;  // what "another program" offers, in the private form
 };
 

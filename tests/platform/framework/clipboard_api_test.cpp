@@ -146,6 +146,75 @@ TEST_F(ClipboardCalls, DeadHandlesAreRefused) {
     EXPECT_FALSE(fake.published);
 }
 
+// Several bitmaps are held as one: read back in order, the first as the
+// CF_BITMAP, all destroyed together; a list that names one twice or a dead
+// one is refused whole and stays the caller's.
+TEST_F(ClipboardCalls, SeveralBitmapsAreHeldAndDroppedTogether) {
+    const std::size_t before = LiveBitmaps();
+    const std::size_t invalidBefore = gdi::InvalidHandleUses();
+    const std::vector<gdi::HBITMAP> three{MakeBitmap(3, 2, 8, 1), MakeBitmap(1, 1, 8, 2), MakeBitmap(5, 4, 8, 3)};
+    ClipboardColours colours{};
+    colours[7] = 0x123456;
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    EXPECT_FALSE(SetClipboardBitmaps(std::vector<gdi::HBITMAP>{three[0], three[1], three[0]}, &colours));
+    EXPECT_FALSE(SetClipboardBitmaps({}, &colours));
+    EXPECT_FALSE(fake.published);
+    ASSERT_TRUE(SetClipboardBitmaps(three, &colours));
+    EXPECT_EQ(fake.publishedCount, 3u);
+    EXPECT_EQ(fake.publishedForm, transfer::EncodeBitmap(three[0], &colours)) << "the first is the bitmap";
+    CloseClipboard();
+
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(GetClipboardBitmaps(), three);
+    EXPECT_EQ(GetClipboardData(CF_BITMAP), three[0]);
+    ASSERT_TRUE(GetClipboardColours());
+    EXPECT_EQ((*GetClipboardColours())[7], 0x123456u);
+    EXPECT_EQ(fake.fetches, 0) << "our own, not read back from the system";
+
+    // Given again with one left out, the two kept stay alive and the other goes.
+    ASSERT_TRUE(SetClipboardBitmaps(std::vector<gdi::HBITMAP>{three[2], three[0]}, nullptr));
+    EXPECT_EQ(LiveBitmaps(), before + 2);
+    EXPECT_EQ(Take(three[2]), Expected(5, 4, 8, 3));
+    EXPECT_EQ(GetClipboardColours(), nullptr);
+    EmptyClipboard();
+    EXPECT_EQ(LiveBitmaps(), before);
+    EXPECT_TRUE(GetClipboardBitmaps().empty());
+    CloseClipboard();
+    EXPECT_EQ(gdi::InvalidHandleUses(), invalidBefore);
+
+    gdi::HBITMAP alive = MakeBitmap(2, 2, 8);
+    gdi::HBITMAP dead = MakeBitmap(2, 2, 8);
+    gdi::DeleteObject(dead);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_FALSE(SetClipboardBitmaps(std::vector<gdi::HBITMAP>{alive, dead}, nullptr));
+    CloseClipboard();
+    EXPECT_TRUE(gdi::DeleteObject(alive)) << "still the caller's";
+}
+
+// Another editor's malformed list: no bitmap, the reason, and a paste is
+// still offered so that it can tell the user.
+TEST_F(ClipboardCalls, ARefusalIsOfferedWithItsReason) {
+    struct Refusing : FakeBackend {
+        bool OffersForeignBitmap() const override { return true; }
+        ForeignClipboardData FetchForeignData() override {
+            ForeignClipboardData data;
+            data.refusal = "Entry 2 of 2 goes past the end of the data.";
+            return data;
+        }
+    } refusing;
+    AfxSetClipboardBackend(&refusing);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_FALSE(GetClipboardData(CF_BITMAP));
+    EXPECT_TRUE(GetClipboardImageFile().empty());
+    EXPECT_EQ(GetClipboardRefusal(), "Entry 2 of 2 goes past the end of the data.");
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+    CloseClipboard();
+    EXPECT_EQ(GetClipboardRefusal(), "") << "only while open";
+    AfxSetClipboardBackend(&fake);
+}
+
 TEST(ClipboardWithoutBackend, IsPrivateToTheProcess) {
     ClipboardBackend* previous = AfxGetClipboardBackend();
     AfxSetClipboardBackend(nullptr);
