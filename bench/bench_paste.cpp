@@ -2,7 +2,8 @@
 // the same file: the paste hands the PNG's bytes to the import's reader and
 // mapping, so it should cost no more than the import (the counter
 // "x_import" gives the ratio). Both go into a library with a 256-colour
-// palette, the first import's.
+// palette, the first import's. And the copy and paste of many entries at
+// once, and their list form between editors.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -115,6 +116,47 @@ void BM_PastePng2000(benchmark::State& state) {
     AfxSetClipboardBackend(nullptr);
 }
 BENCHMARK(BM_PastePng2000)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// A library of the PNG's entry and n entries of 32 x 32 indices, all but the first selected.
+struct ManyEntries : Library {
+    explicit ManyEntries(int n) {
+        std::vector<std::uint8_t> bits(32 * 32);
+        for (int k = 0; k < n; ++k) {
+            for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = std::uint8_t(i * 7 + std::size_t(k));
+            doc.AddBitmap(gdi::CreateBitmap(32, 32, 1, 8, bits.data()));
+        }
+        std::vector<int> selected;
+        for (int k = 1; k <= n; ++k) selected.push_back(k);
+        view.SetSelection(selected);
+    }
+};
+
+// The time each of the n entries took.
+benchmark::Counter PerEntry(const benchmark::State& state) {
+    return benchmark::Counter(double(state.range(0)),
+                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Copy of n entries, then their paste (one undo step, taken back between rounds).
+void BM_CopySeveral(benchmark::State& state) {
+    ManyEntries library(int(state.range(0)));
+    for (auto _ : state) library.view.OnCmdMsg(ID_EDIT_COPY, CN_COMMAND, nullptr);
+    state.counters["per_entry"] = PerEntry(state);
+}
+BENCHMARK(BM_CopySeveral)->Arg(100)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_PasteSeveral(benchmark::State& state) {
+    ManyEntries library(int(state.range(0)));
+    library.view.OnCmdMsg(ID_EDIT_COPY, CN_COMMAND, nullptr);
+    for (auto _ : state) {
+        library.view.OnCmdMsg(ID_EDIT_PASTE, CN_COMMAND, nullptr);
+        state.PauseTiming();
+        library.doc.OnEditUndo();
+        state.ResumeTiming();
+    }
+    state.counters["per_entry"] = PerEntry(state);
+}
+BENCHMARK(BM_PasteSeveral)->Arg(100)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

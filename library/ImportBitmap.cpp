@@ -380,8 +380,8 @@ const CString kClipboardImage = "The clipboard's image";
 
 namespace {
 
-// The same for an image from the clipboard.
-BOOL AddImage(CZEBkitDoc& doc, const bmp::DecodedBitmap& image) {
+// The same for an image from the clipboard, the views not told yet.
+BOOL AppendImage(CZEBkitDoc& doc, const bmp::DecodedBitmap& image) {
     CDisplayDC dc;
     const bool first = !doc.GetLibraryPalette();
     if (first && !CreateLibraryPalette(doc, dc, image)) return FALSE;
@@ -390,7 +390,7 @@ BOOL AddImage(CZEBkitDoc& doc, const bmp::DecodedBitmap& image) {
         CForegroundPalette selected(dc, doc.GetLibraryPalette());
         bitmap = Convert(dc, image, kClipboardImage, first);
     }
-    Append(doc, bitmap);
+    doc.AddBitmap(bitmap);  // marks the document modified
     return TRUE;
 }
 
@@ -484,27 +484,56 @@ BOOL PasteImageFile(CZEBkitDoc& doc, std::span<const std::uint8_t> bytes) {
         }
         const bmp::DecodedBitmap image = Decode(bytes, kClipboardImage);
         progress.Step(1);
-        return AddImage(doc, image);
+        if (!AppendImage(doc, image)) return FALSE;
+        doc.UpdateAllViews(nullptr, CZEBkitDoc::kHintEntryAdded);
+        return TRUE;
     });
 }
 
+namespace {
+
+// One pasted bitmap as the new last entry, the views not told yet.
+BOOL AppendPasted(CZEBkitDoc& doc, gdi::HBITMAP bitmap, const std::array<std::uint32_t, 256>* colours) {
+    gdi::BITMAP bm{};
+    if (gdi::GetObject(bitmap, sizeof bm, &bm) != int(sizeof bm)) return FALSE;
+    // Pixel values that mean the same colours here are kept as they are.
+    const bool sameMeaning =
+        bm.bmBitsPixel == 8 && (!colours || (doc.GetLibraryPalette() && SameColours(LibraryColours(doc), *colours)));
+    if (sameMeaning) return doc.AddBitmap(DuplicateBitmap(bitmap));
+    CProgress progress("Pasting", 2);
+    const bmp::DecodedBitmap image = DecodedOf(bitmap, colours);
+    progress.Step(1);
+    return AppendImage(doc, image);
+}
+
+}  // namespace
+
 BOOL PasteBitmap(CZEBkitDoc& doc, gdi::HBITMAP bitmap, const std::array<std::uint32_t, 256>* colours) {
-    return WithMemoryException([&] {
-        gdi::BITMAP bm{};
-        if (gdi::GetObject(bitmap, sizeof bm, &bm) != int(sizeof bm)) return FALSE;
-        // Pixel values that mean the same colours here are kept as they are.
-        const bool sameMeaning =
-            bm.bmBitsPixel == 8 && (!colours || (doc.GetLibraryPalette() && SameColours(LibraryColours(doc), *colours)));
-        if (sameMeaning) {
-            if (!doc.AddBitmap(DuplicateBitmap(bitmap))) return FALSE;
-            doc.UpdateAllViews(nullptr, CZEBkitDoc::kHintEntryAdded);
-            return TRUE;
-        }
-        CProgress progress("Pasting", 2);
-        const bmp::DecodedBitmap image = DecodedOf(bitmap, colours);
-        progress.Step(1);
-        return AddImage(doc, image);
-    });
+    return PasteBitmaps(doc, std::span(&bitmap, 1), colours);
+}
+
+BOOL PasteBitmaps(CZEBkitDoc& doc, std::span<const gdi::HBITMAP> bitmaps, const std::array<std::uint32_t, 256>* colours) {
+    // The views are told once, after the last: a strip laid out again for
+    // every one of thousands of entries would take seconds.
+    BOOL pasted = FALSE;
+    auto tell = [&] {
+        if (pasted) doc.UpdateAllViews(nullptr, CZEBkitDoc::kHintEntryAdded);
+    };
+    try {
+        WithMemoryException([&] {
+            std::optional<CProgress> progress;
+            if (bitmaps.size() > 1) progress.emplace("Pasting", bitmaps.size());
+            for (std::size_t k = 0; k < bitmaps.size() && AppendPasted(doc, bitmaps[k], colours); ++k) {
+                pasted = TRUE;
+                if (progress) progress->Step(k + 1);
+            }
+        });
+    } catch (...) {
+        tell();
+        throw;
+    }
+    tell();
+    return pasted;
 }
 
 BOOL ImportBitmapFile(CZEBkitDoc& doc, const CString& path, Dither dither) {

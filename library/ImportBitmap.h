@@ -57,6 +57,11 @@ BOOL PasteImageFile(CZEBkitDoc& doc, std::span<const std::uint8_t> bytes);
 // with them); otherwise every colour goes to the nearest library colour, by
 // the import's rule.
 BOOL PasteBitmap(CZEBkitDoc& doc, gdi::HBITMAP bitmap, const std::array<std::uint32_t, 256>* colours);
+// Several such bitmaps sharing those colours, in order, each as PasteBitmap
+// pastes it; the views are told once. Stops at the first that answers FALSE
+// and answers whether any was pasted; one that raises leaves those before it
+// in the library.
+BOOL PasteBitmaps(CZEBkitDoc& doc, std::span<const gdi::HBITMAP> bitmaps, const std::array<std::uint32_t, 256>* colours);
 
 // The bitmap (taken over: the caller's no longer) as 8-bit indices: an 8-bit
 // bitmap itself; one of 1 or 32 bits replaced by the indices of the colours

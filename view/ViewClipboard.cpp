@@ -8,7 +8,6 @@
 #include "library/LibraryColours.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/Exceptions.h"
-#include "platform/framework/Progress.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/WinApp.h"
 #include "view/ZEBkitView.h"
@@ -139,17 +138,7 @@ void CZEBkitView::OnEditPaste() {
     };
     BOOL pasted = FALSE;
     try {
-        if (shared.empty()) {
-            pasted = PasteImageFile(*doc, file);
-        } else {
-            const ClipboardColours* colours = GetClipboardColours();
-            CProgress progress("Pasting", shared.size());
-            for (std::size_t k = 0; k < shared.size(); ++k) {
-                if (!PasteBitmap(*doc, shared[k], colours)) break;
-                pasted = TRUE;
-                progress.Step(k + 1);
-            }
-        }
+        pasted = shared.empty() ? PasteImageFile(*doc, file) : PasteBitmaps(*doc, shared, GetClipboardColours());
     } catch (...) {
         keepPalette();
         throw;  // reported by the framework
