@@ -2,10 +2,13 @@
 // takes part and waits for the others, so callers stay single-threaded.
 #pragma once
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstddef>
 #include <new>
 #include <system_error>
@@ -33,24 +36,93 @@ inline unsigned WorkerCount(std::size_t bytes) {
     return std::min(UsableCpus(), kMaxThreads);
 }
 
-// Runs job(k) for every k < parts, part 0 on this thread. A part whose
-// thread cannot be started runs here as well. Jobs must not throw.
-template <class Job>
-void RunParts(unsigned parts, Job job) {
-    std::vector<std::thread> workers;
-    std::vector<unsigned> leftOver;
-    for (unsigned k = 1; k < parts; ++k) {
-        try {
-            workers.emplace_back(job, k);
-        } catch (const std::system_error&) {
-            leftOver.push_back(k);
-        } catch (const std::bad_alloc&) {
-            leftOver.push_back(k);
+// Threads kept between jobs: starting a thread costs as much as a small
+// job, and a picture is read, mapped and saved in several jobs in a row.
+// One job runs at a time; a job started while another runs (from one of its
+// parts, say) runs on its caller's thread alone.
+class WorkerPool {
+public:
+    // Never destroyed: its threads wait in it until the process ends. A
+    // child process made by fork starts with a fresh one (the threads stay
+    // behind in the parent).
+    static WorkerPool& Shared() {
+        static WorkerPool*& pool = *[] {
+            static WorkerPool* p = new WorkerPool;
+            ::pthread_atfork(nullptr, nullptr, [] { p = new WorkerPool; });
+            return &p;
+        }();
+        return *pool;
+    }
+
+    // Runs run(context, k) for every k < parts and returns once all are
+    // done: part 0 and every part no pooled thread takes on this thread.
+    void Run(unsigned parts, void (*run)(const void*, unsigned), const void* context) {
+        std::unique_lock lock(m_mutex);
+        if (m_run || parts < 2) {
+            lock.unlock();
+            for (unsigned k = 0; k < parts; ++k) run(context, k);
+            return;
+        }
+        // A thread that cannot be started leaves its parts to the others.
+        for (; m_threads + 1 < parts && m_threads < kMaxThreads; ++m_threads) {
+            try {
+                std::thread([this] { Work(); }).detach();
+            } catch (const std::system_error&) {
+                break;
+            } catch (const std::bad_alloc&) {
+                break;
+            }
+        }
+        m_run = run;
+        m_context = context;
+        m_parts = parts;
+        m_claimed = 1;
+        lock.unlock();
+        m_wake.notify_all();
+        run(context, 0);
+        lock.lock();
+        while (m_claimed < m_parts) {
+            const unsigned k = m_claimed++;
+            lock.unlock();
+            run(context, k);
+            lock.lock();
+        }
+        m_finished.wait(lock, [&] { return m_running == 0; });
+        m_run = nullptr;
+    }
+
+private:
+    static constexpr unsigned kMaxThreads = 64;
+
+    void Work() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_run && m_claimed < m_parts; });
+            const unsigned k = m_claimed++;
+            ++m_running;
+            lock.unlock();
+            m_run(m_context, k);
+            lock.lock();
+            if (--m_running == 0) m_finished.notify_all();
         }
     }
-    job(0u);
-    for (unsigned k : leftOver) job(k);
-    for (auto& w : workers) w.join();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_finished;
+    unsigned m_threads = 0;  // started, all waiting in Work
+    // The job running now (none: null), its parts handed out in order.
+    void (*m_run)(const void*, unsigned) = nullptr;
+    const void* m_context = nullptr;
+    unsigned m_parts = 0, m_claimed = 0, m_running = 0;
+};
+
+// Runs job(k) for every k < parts, part 0 on this thread, the others on the
+// pool's threads. A part no thread takes runs here as well. Jobs must not
+// throw.
+template <class Job>
+void RunParts(unsigned parts, Job job) {
+    WorkerPool::Shared().Run(
+        parts, [](const void* context, unsigned k) { (*static_cast<const Job*>(context))(k); }, &job);
 }
 
 // How many parts RunItems runs at most for that many threads and items.
