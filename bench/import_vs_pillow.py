@@ -25,10 +25,12 @@ Then whole processes against another tool or the floor of the same work:
   copy:   `zebtool copy` of a 64 MiB library (1024 x 256 x 256) against
           `dd bs=1M conv=fsync` of the same file (<= 2)
   info:   `zebtool info` of it against `cat FILE > /dev/null` (<= 4)
-  thumbnail: `zebtool thumbnail` of it at size 256 (<= 20 ms, <= 16 MiB)
+  thumbnail: `zebtool thumbnail` of it at size 256 (<= 20 ms, <= 16 MiB),
+          and its file against optipng's of the same picture (<= 1.2 x)
 """
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -168,6 +170,13 @@ def processes(build, tmp, big8_bmp, lib):
     print(f"  thumbnail of it, size 256: {t_thumb * 1000:7.1f} ms, peak {peak_thumb:.1f} MiB "
           f"(targets <= 20 ms: {'met' if t_thumb <= 0.02 else 'NOT met'}, "
           f"<= 16 MiB: {'met' if peak_thumb <= 16 else 'NOT met'})")
+    if shutil.which("optipng"):
+        optimised = os.path.join(tmp, "thumb-optipng.png")
+        subprocess.run(["optipng", "-quiet", "-o2", "-out", optimised, thumb], check=True)
+        ours, theirs = os.path.getsize(thumb), os.path.getsize(optimised)
+        print(f"    file {ours} bytes, optipng -o2 {theirs} bytes: ratio {verdict(ours / theirs, 1.2)}")
+    else:
+        print("    optipng not installed: file size not compared")
 
 
 def main():

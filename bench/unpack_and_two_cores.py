@@ -6,12 +6,14 @@ medians of the runs (CPU time is user + system of the process and its threads).
   unpack:    `zebtool unpack` (and `--png`) of 4096 entries of 16 x 16 against
              1024 of them (target: within 5 x, linear in entries)
   png:       `zebtool unpack --png` of a 64 MiB library (1024 x 256 x 256)
-             against Pillow writing the same indexed PNGs from the same file
-             (target <= 1.0)
-  two cores: `zebtool pack` of a 4096 x 4096 24-bit bitmap of random colours
+             against Pillow writing the same indexed PNGs from the same file,
+             on two CPUs and on nine (target <= 1.0)
+  24-bit:    `zebtool pack` of a 4096 x 4096 24-bit bitmap of random colours
              onto the halftone palette against Pillow's open + quantize +
-             save, both limited to two CPUs (targets: CPU time <= 1.0 x
-             Pillow's, wall <= 0.6 x)
+             save, both limited to two CPUs and then to nine (targets: CPU
+             time <= 1.0 x Pillow's; wall <= 0.6 x on two, <= 0.3 x on nine)
+
+A machine of fewer than nine CPUs runs the nine-CPU pairs on all it has.
 """
 import os
 import shutil
@@ -102,7 +104,7 @@ def main():
         print(f"unpack_and_two_cores: {zebtool} not built; skipped")
         return 0
     usable = sorted(os.sched_getaffinity(0))
-    two = set(usable[:2])
+    two, nine = set(usable[:2]), set(usable[:9])
     with tempfile.TemporaryDirectory(prefix="zeb-bench-") as tmp:
         small, large = os.path.join(tmp, "1024.zeb"), os.path.join(tmp, "4096.zeb")
         make_library(zebtool, small, 1024, 16, 16)
@@ -123,22 +125,25 @@ def main():
 
         big = os.path.join(tmp, "big.zeb")
         make_library(zebtool, big, 1024, 256, 256)
-        (wz, cz), (wp, cp) = pair([zebtool, "unpack", "--png", big, out],
-                                  ["/usr/bin/python3", "-c", PILLOW_UNPACK, big, out], before=fresh)
         print("unpack --png of a 64 MiB library against Pillow (ours syncs the files, Pillow does not):")
-        print(f"  zebtool {wz * 1000:7.1f} ms (CPU {cz * 1000:6.1f}); Pillow {wp * 1000:7.1f} ms (CPU {cp * 1000:6.1f})")
-        print(f"    ratio ours / Pillow: wall {verdict(wz / wp, 1.0)}, CPU {verdict(cz / cp, 1.0)}")
+        for cpus in (two, nine):
+            (wz, cz), (wp, cp) = pair([zebtool, "unpack", "--png", big, out],
+                                      ["/usr/bin/python3", "-c", PILLOW_UNPACK, big, out], cpus=cpus, before=fresh)
+            print(f"  on {len(cpus)} CPUs: zebtool {wz * 1000:7.1f} ms (CPU {cz * 1000:6.1f}); "
+                  f"Pillow {wp * 1000:7.1f} ms (CPU {cp * 1000:6.1f})")
+            print(f"    ratio ours / Pillow: wall {verdict(wz / wp, 1.0)}, CPU {verdict(cz / cp, 1.0)}")
 
         side = 4096
         big24 = os.path.join(tmp, "big24.bmp")
         Image.frombytes("RGB", (side, side), os.urandom(side * side * 3)).save(big24, "BMP")
-        (wz, cz), (wp, cp) = pair([zebtool, "pack", os.path.join(tmp, "out24.zeb"), big24],
-                                  ["/usr/bin/python3", "-c", HALFTONE_QUANTIZE, big24, os.path.join(tmp, "p24.bmp")],
-                                  cpus=two)
-        print(f"24-bit {side}x{side} random colours onto the halftone palette, on CPUs {sorted(two)}:")
-        print(f"  zebtool pack {wz * 1000:7.1f} ms (CPU {cz * 1000:6.1f}); "
-              f"Pillow {wp * 1000:7.1f} ms (CPU {cp * 1000:6.1f})")
-        print(f"    CPU time ours / Pillow: {verdict(cz / cp, 1.0)}; wall: {verdict(wz / wp, 0.6)}")
+        print(f"24-bit {side}x{side} random colours onto the halftone palette:")
+        for cpus, wallTarget in ((two, 0.6), (nine, 0.3)):
+            (wz, cz), (wp, cp) = pair([zebtool, "pack", os.path.join(tmp, "out24.zeb"), big24],
+                                      ["/usr/bin/python3", "-c", HALFTONE_QUANTIZE, big24,
+                                       os.path.join(tmp, "p24.bmp")], cpus=cpus)
+            print(f"  on {len(cpus)} CPUs: zebtool pack {wz * 1000:7.1f} ms (CPU {cz * 1000:6.1f}); "
+                  f"Pillow {wp * 1000:7.1f} ms (CPU {cp * 1000:6.1f})")
+            print(f"    CPU time ours / Pillow: {verdict(cz / cp, 1.0)}; wall: {verdict(wz / wp, wallTarget)}")
     return 0
 
 
