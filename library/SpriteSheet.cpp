@@ -139,8 +139,10 @@ std::vector<std::uint8_t> ComposeSheet(CZEBkitDoc& doc, const SheetLayout& layou
 std::vector<std::uint8_t> SheetPicture(CZEBkitDoc& doc, const SheetLayout& layout, const SheetOptions& options) {
     const std::uint8_t fill = std::uint8_t(options.transparent < 0 ? 0 : options.transparent);
     const std::vector<std::uint8_t> indices = ComposeSheet(doc, layout, fill);
+    // A sheet is the whole library in one picture: zlib's fast setting keeps it
+    // about as quick as writing the entries as files (a plain level is twice that).
     return png::EncodeIndexed(std::uint32_t(layout.width), std::uint32_t(layout.height), indices,
-                              FullRangePalette(LibraryColours(doc)), options.transparent);
+                              FullRangePalette(LibraryColours(doc)), options.transparent, png::Compression::Fast);
 }
 
 std::string SheetJson(const SheetLayout& layout, const std::string& image, const std::string& app,
