@@ -324,15 +324,7 @@ TEST_F(PaletteWindowTest, OpensBesideTheMainWindowInsideTheScreenAndEscapeCloses
 // whether to keep the indices, each operation is one step that Ctrl+Z takes
 // back to the saved file, and Save Palette As... writes the chosen form.
 TEST_F(PaletteEditingTest, PaletteMenuLoadsSortsAndSaves) {
-    auto choose = [&](UINT id) {
-        QMenu* menu = editor.OpenPopup(3);
-        QAction* item = Editor::ActionFor(menu, id);
-        ASSERT_TRUE(item && item->isEnabled()) << id;
-        item->trigger();
-        QCoreApplication::sendPostedEvents();  // the command runs from the event loop
-        ProcessEvents();
-        emit menu->aboutToHide();
-    };
+    auto choose = [&](UINT id) { ASSERT_TRUE(editor.Choose(3, id)) << id; };
     // Blue, then red: remapped, the red entry's pixels go to 1, the blue one's to 0.
     const fs::path gpl = editor.Folder() / "menu.gpl";
     zebtest::WriteText(gpl, "GIMP Palette\n  0   0 255\n255   0   0\n");

@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMenu>
 #include <QStatusBar>
 
 #include "library/ZEBkitDoc.h"
@@ -164,15 +163,6 @@ TEST_F(ProgressTest, PaletteRemapShowsProgressAndGivesTheSamePixels) {
         for (int k = 0; k < editor.Doc().m_bitmaps.GetSize(); ++k) all.push_back(PixelsOf(*editor.Doc().m_bitmaps[k]));
         return all;
     };
-    auto choose = [&](UINT id) {
-        QMenu* menu = editor.OpenPopup(3);
-        QAction* item = Editor::ActionFor(menu, id);
-        ASSERT_TRUE(item && item->isEnabled()) << id;
-        item->trigger();
-        QCoreApplication::sendPostedEvents();  // the command runs from the event loop
-        ProcessEvents();
-        emit menu->aboutToHide();
-    };
     struct Command {
         const char* name;
         UINT id;
@@ -199,7 +189,7 @@ TEST_F(ProgressTest, PaletteRemapShowsProgressAndGivesTheSamePixels) {
             CProgress::SetDelayForTesting(std::chrono::milliseconds(shown ? 0 : 3600000));
             PaintedStatus painted(MessageLine());
             command.answers();
-            choose(command.id);
+            ASSERT_TRUE(editor.Choose(3, command.id));
             EXPECT_EQ(Shows(painted.texts, "Remapping"), shown);
             EXPECT_TRUE(!shown || painted.busyCursor);
             after.push_back(entryPixels());

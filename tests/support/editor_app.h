@@ -123,6 +123,20 @@ public:
             if (!a->isSeparator() && a->data().toUInt() == id) return a;
         return nullptr;
     }
+    // Chooses item id of popup index as the user would, when it is there and
+    // enabled (answers whether it was); the command runs from the event loop.
+    bool Choose(int index, UINT id) {
+        QMenu* menu = OpenPopup(index);
+        QAction* item = ActionFor(menu, id);
+        const bool enabled = item && item->isEnabled();
+        if (enabled) {
+            item->trigger();
+            QCoreApplication::sendPostedEvents();
+            ProcessEvents();
+        }
+        emit menu->aboutToHide();
+        return enabled;
+    }
     // The message line, as the window shows it.
     QString PaneZero() {
         const auto labels = Window()->statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
