@@ -401,7 +401,7 @@ bmp::DecodedBitmap DecodedOf(gdi::HBITMAP bitmap, const std::array<std::uint32_t
     const gdi::BYTE* bits = gdi::BitmapData(bitmap);
     if (gdi::GetObject(bitmap, sizeof bm, &bm) != int(sizeof bm) || !bits) throw CFormatException(kClipboardImage);
     const std::size_t width = std::size_t(bm.bmWidth), height = std::size_t(bm.bmHeight);
-    const std::size_t stride = std::size_t(bm.bmWidthBytes);
+    const std::size_t stride = std::size_t(gdi::StorageRowBytes(bm));
     bmp::DecodedBitmap image;
     image.width = bm.bmWidth;
     image.height = bm.bmHeight;
@@ -448,7 +448,7 @@ gdi::HBITMAP ToLibraryIndices(CZEBkitDoc& doc, gdi::HBITMAP bitmap) {
     gdi::CBitmap original;  // destroyed however this ends
     original.Attach(bitmap);
     const std::size_t width = std::size_t(bm.bmWidth), height = std::size_t(bm.bmHeight);
-    const std::size_t stride = std::size_t(bm.bmWidthBytes);
+    const std::size_t stride = std::size_t(gdi::StorageRowBytes(bm));
     const std::size_t rowBytes = (width + 1) & ~std::size_t(1);
     std::vector<gdi::BYTE> indices(rowBytes * height, 0);
     // The colours the display shows the pixels in: the nearest of its table

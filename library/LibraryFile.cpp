@@ -167,7 +167,7 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
         // The rows are read where they are, without a copy of a large entry.
         const BYTE* rows = gdi::BitmapData(doc.m_bitmaps[i]->GetSafeHandle());
         if (!rows) ThrowNotSavable();
-        const std::size_t rowLength = std::size_t(bm.bmWidthBytes);  // the row filler is skipped by the transposition
+        const std::size_t rowLength = std::size_t(gdi::StorageRowBytes(bm));
         if (used + kTagLength + 4 > capacity) flush();
         BYTE* header = filling + used;
         std::memcpy(header, kTag, kTagLength);
@@ -258,7 +258,7 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
         if (size > remaining)
             ThrowBadFile(ar, "the file ends inside the pixels of " + entry + " (" + std::to_string(width) + " x " +
                                  std::to_string(height) + ")");
-        if (((width + 1) & ~std::size_t(1)) * height > kMaxEntryBytes) AfxThrowMemoryException();
+        if (((width + 1) & ~std::size_t(1)) * height > kMaxEntryBytes) AfxThrowMemoryException();  // the platform's limit
         if (used + size > capacity || pending.size() == kBatchEntries) flush();
         if (size > capacity) {
             buffer.reset();

@@ -46,7 +46,7 @@ std::vector<Piece> PiecesOf(CArray<gdi::CBitmap*, gdi::CBitmap*>& list) {
         if (gdi::GetObject(bitmap, sizeof bm, &bm) != int(sizeof bm) || bm.bmBitsPixel != 8) continue;
         std::uint8_t* data = gdi::BitmapData(bitmap, true);
         if (!data) continue;
-        const std::size_t stride = std::size_t(bm.bmWidthBytes), height = std::size_t(bm.bmHeight);
+        const std::size_t stride = std::size_t(gdi::StorageRowBytes(bm)), height = std::size_t(bm.bmHeight);
         const std::size_t rowsPerPiece = std::max<std::size_t>(1, kPieceBytes / std::max<std::size_t>(stride, 1));
         for (std::size_t y = 0; y < height; y += rowsPerPiece)
             pieces.push_back({i, data + y * stride, stride, std::size_t(bm.bmWidth), std::min(rowsPerPiece, height - y)});
@@ -170,7 +170,7 @@ private:
             const gdi::HBITMAP bitmap = list[i]->GetSafeHandle();
             gdi::BITMAP bm{};
             gdi::GetObject(bitmap, sizeof bm, &bm);
-            const std::size_t bytes = bm.bmBitsPixel == 8 ? std::size_t(bm.bmWidthBytes) * std::size_t(bm.bmHeight) : 0;
+            const std::size_t bytes = bm.bmBitsPixel == 8 ? std::size_t(gdi::StorageRowBytes(bm)) * std::size_t(bm.bmHeight) : 0;
             if (bytes != m_oldPixels[i].size()) return false;
         }
         return true;
@@ -200,7 +200,7 @@ std::vector<std::vector<std::uint8_t>> CopyPixels(CArray<gdi::CBitmap*, gdi::CBi
         gdi::BITMAP bm{};
         if (gdi::GetObject(bitmap, sizeof bm, &bm) != int(sizeof bm) || bm.bmBitsPixel != 8) continue;
         const std::uint8_t* data = gdi::BitmapData(bitmap);
-        copies[i].assign(data, data + std::size_t(bm.bmWidthBytes) * std::size_t(bm.bmHeight));
+        copies[i].assign(data, data + std::size_t(gdi::StorageRowBytes(bm)) * std::size_t(bm.bmHeight));
         progress.Step(done += copies[i].size());
     }
     return copies;

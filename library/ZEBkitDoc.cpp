@@ -15,9 +15,11 @@ using gdi::CBitmap;
 gdi::HBITMAP DuplicateBitmap(gdi::HBITMAP source) {
     gdi::BITMAP bm{};
     if (gdi::GetObject(source, sizeof bm, &bm) != int(sizeof bm)) return gdi::HBITMAP();
-    const gdi::BYTE* bits = gdi::BitmapData(source);
-    if (!bits) return gdi::HBITMAP();
-    return gdi::CreateBitmap(bm.bmWidth, bm.bmHeight, bm.bmPlanes, bm.bmBitsPixel, bits);
+    // Straight from the storage, whose rows are shorter than the ones handed out.
+    bm.bmBits = const_cast<gdi::BYTE*>(gdi::BitmapData(source));
+    if (!bm.bmBits) return gdi::HBITMAP();
+    bm.bmWidthBytes = gdi::StorageRowBytes(bm);
+    return gdi::CreateBitmapIndirect(&bm);
 }
 
 const CRuntimeClass* CZEBkitDoc::GetThisClass() {

@@ -40,7 +40,12 @@ def make_library(zebtool, path, count, width, height, index=None):
         picture = os.path.join(tmp, "entry.bmp")
         with open(picture, "wb") as f:
             f.write(bmp8(width, height, distinct_colours(), rows))
-        subprocess.run([zebtool, "pack", path] + [picture] * count, check=True, stdout=subprocess.DEVNULL)
+        # In pieces: a long library would not fit on one command line.
+        piece = 4096
+        for first in range(0, max(count, 1), piece):
+            command = ["pack", path] if first == 0 else ["add", path]
+            subprocess.run([zebtool] + command + [picture] * min(piece, count - first),
+                           check=True, stdout=subprocess.DEVNULL)
 
 
 if __name__ == "__main__":

@@ -92,7 +92,7 @@ public:
             doc.m_bitmaps[k]->GetBitmap(&bm);
             const gdi::BYTE* bits = gdi::BitmapData(doc.m_bitmaps[k]->GetSafeHandle());
             if (!bits || bm.bmBitsPixel != 8) throw CResourceException();
-            m_entries.push_back({bm.bmWidth, bm.bmHeight, bm.bmWidthBytes, bits});
+            m_entries.push_back({bm.bmWidth, bm.bmHeight, gdi::StorageRowBytes(bm), bits});
             widest = std::max<std::int64_t>(widest, bm.bmWidth);
             tallest = std::max<std::int64_t>(tallest, bm.bmHeight);
         }

@@ -216,7 +216,7 @@ CString CZEBkitView::DescribePoint(POINT stripPoint) {
     gdi::BITMAP bm{};
     const gdi::BYTE* bits = gdi::BitmapData(bitmap);
     if (bits && gdi::GetObject(bitmap, sizeof bm, &bm) == int(sizeof bm) && bm.bmBitsPixel == 8) {
-        const int index = bits[std::size_t(py) * std::size_t(bm.bmWidthBytes) + std::size_t(px)];
+        const int index = bits[std::size_t(py) * std::size_t(gdi::StorageRowBytes(bm)) + std::size_t(px)];
         char colour[8];
         std::snprintf(colour, sizeof colour, "#%06X", unsigned(LibraryColours(*doc).Packed(std::size_t(index))));
         text += " index " + std::to_string(index) + " " + colour;

@@ -122,8 +122,6 @@ std::optional<TransferBitmap> Decode(std::span<const std::uint8_t> data) {
 std::vector<std::uint8_t> EncodeBitmap(gdi::HBITMAP bitmap, const Colours* colours) {
     gdi::BITMAP bm;
     if (gdi::GetObject(bitmap, sizeof(bm), &bm) != int(sizeof(bm))) return {};
-    const gdi::BYTE* bits = gdi::BitmapData(bitmap);
-    if (!bits) return {};
     TransferBitmap b;
     b.width = bm.bmWidth;
     b.height = bm.bmHeight;
@@ -132,7 +130,9 @@ std::vector<std::uint8_t> EncodeBitmap(gdi::HBITMAP bitmap, const Colours* colou
     b.widthBytes = bm.bmWidthBytes;
     if (colours && b.bitsPixel == 8) b.colours = *colours;
     if (!validShape(b.width, b.height, b.planes, b.bitsPixel, b.widthBytes)) return {};
-    b.bits.assign(bits, bits + std::size_t(bm.bmWidthBytes) * std::size_t(bm.bmHeight));
+    // The rows as the platform hands them out, filler and all.
+    b.bits.resize(std::size_t(bm.bmWidthBytes) * std::size_t(bm.bmHeight));
+    if (gdi::GetBitmapBits(bitmap, gdi::LONG(b.bits.size()), b.bits.data()) != gdi::LONG(b.bits.size())) return {};
     return Encode(b);
 }
 

@@ -28,11 +28,20 @@ LONG rowBytes(int width, int bitsPerPixel) {
     }
 }
 
+LONG storedRowBytes(int width, int bitsPerPixel) {
+    switch (bitsPerPixel) {
+        case 1: return LONG((width + 7) / 8);
+        case 8: return LONG(width);
+        default: return LONG(4 * width);
+    }
+}
+
 bool makeBitmap(int width, int height, int bitsPerPixel, BitmapObject& out, bool cleared) {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
     if (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 32) return false;
-    long long stride = rowBytes(width, bitsPerPixel);
-    if (stride * height > kMaxPixelBytes) return false;
+    // The limit is the platform's, on the rows as it hands them out.
+    if ((long long)rowBytes(width, bitsPerPixel) * height > kMaxPixelBytes) return false;
+    const long long stride = storedRowBytes(width, bitsPerPixel);
     try {
         if (cleared)
             out.bits.assign(std::size_t(stride * height), 0);
@@ -94,11 +103,15 @@ HBITMAP addBitmap(BitmapObject&& bitmap) {
     }
 }
 
-// Copies rows of another stride into a new bitmap's storage.
-void copyRows(BitmapObject& b, const BYTE* source, LONG sourceStride) {
-    LONG n = std::min(sourceStride, b.widthBytes);
-    for (int y = 0; y < b.height; ++y)
-        std::memcpy(b.bits.data() + std::size_t(y) * b.widthBytes, source + std::size_t(y) * sourceStride, n);
+// Copies rows of another stride (at least the storage's) into a new bitmap's storage.
+void copyRows(BitmapObject& b, const BYTE* source, std::size_t sourceStride) {
+    const std::size_t stride = std::size_t(b.widthBytes);
+    if (sourceStride == stride) {
+        std::memcpy(b.bits.data(), source, b.bits.size());
+        return;
+    }
+    for (std::size_t y = 0; y < std::size_t(b.height); ++y)
+        std::memcpy(b.bits.data() + y * stride, source + y * sourceStride, stride);
 }
 
 }  // namespace
@@ -107,7 +120,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
     if (planes != 1) return HBITMAP();
     BitmapObject b;
     if (!makeBitmap(width, height, int(bitsPerPixel), b, !bits)) return HBITMAP();
-    if (bits) std::memcpy(b.bits.data(), bits, b.bits.size());
+    if (bits) copyRows(b, static_cast<const BYTE*>(bits), std::size_t(rowBytes(width, int(bitsPerPixel))));
     return addBitmap(std::move(b));
 }
 
@@ -116,9 +129,9 @@ HBITMAP CreateBitmapIndirect(const BITMAP* description) {
     BitmapObject b;
     if (!makeBitmap(description->bmWidth, description->bmHeight, description->bmBitsPixel, b)) return HBITMAP();
     if (description->bmBits) {
-        // The caller's rows are bmWidthBytes long; shorter rows than ours cannot hold a row.
+        // The caller's rows are bmWidthBytes long; shorter rows than a row's pixels cannot hold a row.
         if (description->bmWidthBytes < b.widthBytes) return HBITMAP();
-        copyRows(b, static_cast<const BYTE*>(description->bmBits), description->bmWidthBytes);
+        copyRows(b, static_cast<const BYTE*>(description->bmBits), std::size_t(description->bmWidthBytes));
     }
     return addBitmap(std::move(b));
 }
@@ -164,7 +177,6 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
         const std::uint32_t palette = paletteOf(d);
         std::size_t stride = std::size_t((width * depth / 8 + 3) & ~3LL);
         const BYTE* source = static_cast<const BYTE*>(bits);
-        const std::size_t padding = std::size_t(b.widthBytes - width);
         if (depth == 8) {
             // One map per colour-table entry, kept by the service for the
             // next entry of a library load with the same palette and table.
@@ -178,7 +190,6 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
                     const BYTE* in = source + std::size_t(topDown ? y : height - 1 - y) * stride;
                     BYTE* out = b.bits.data() + std::size_t(y) * b.widthBytes;
                     for (long long x = 0; x < width; ++x) out[x] = map[in[x]];
-                    if (padding) out[width] = 0;
                 }
             });
         } else {
@@ -188,8 +199,6 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
             } catch (const std::bad_alloc&) {
                 return HBITMAP();
             }
-            if (padding)
-                for (long long y = 0; y < height; ++y) b.bits[std::size_t(y) * b.widthBytes + std::size_t(width)] = 0;
         }
     }
     return addBitmap(std::move(b));
@@ -258,8 +267,6 @@ HBITMAP CreateDIBitmapFromBands(HDC dc, const BITMAPINFOHEADER* header, const BI
             MapRows(*grid, rows, stride, std::size_t(depth / 8), !topDown, b.bits.data() + top * target, target,
                     int(width), int(n));
         }
-        if (target != w)
-            for (std::size_t y = top; y < top + n; ++y) b.bits[y * target + w] = 0;
     });
     } catch (const std::bad_alloc&) {
         return HBITMAP();
@@ -333,8 +340,6 @@ bool DibRowWriter::Add(std::size_t first, std::size_t count, const BYTE* rows, s
         m_state.reset();
         return false;
     }
-    if (target != w)
-        for (std::size_t j = 0; j < count; ++j) out[j * target + w] = 0;
     s.next = first + count;
     return true;
 }
@@ -399,8 +404,6 @@ BOOL CreateDIBitmapsFromColumns(HDC dc, const ColumnEntry* entries, std::size_t 
         const std::size_t height = std::size_t(e.height);
         TransposeBytes(e.columns + run.first * height, height, b.bits.data() + run.first, std::size_t(b.widthBytes),
                        run.last - run.first, height, mapping);
-        if (run.last == std::size_t(e.width) && b.widthBytes != e.width)
-            for (std::size_t y = 0; y < height; ++y) b.bits[y * std::size_t(b.widthBytes) + run.last] = 0;
     });
     std::size_t added = 0;
     for (; added < count; ++added) {
@@ -416,21 +419,41 @@ void MapToColourTable(const BYTE* rows, std::size_t stride, int width, int heigh
     MapRows(nearestColours().DisplayGrid(), rows, stride, 4, false, out, std::size_t(width), width, height);
 }
 
+// The rows handed out and taken in are padded to rowBytes; the filler
+// handed out is zero, the filler taken in is skipped.
 LONG GetBitmapBits(HBITMAP bitmap, LONG byteCount, void* bits) {
     BitmapObject* b = findBitmap(bitmap.id);
     if (!b) return 0;
-    if (!bits) return LONG(b->bits.size());
+    const std::size_t padded = std::size_t(rowBytes(b->width, b->bitsPerPixel)), stored = std::size_t(b->widthBytes);
+    const std::size_t total = padded * std::size_t(b->height);
+    if (!bits) return LONG(total);
     if (byteCount <= 0) return 0;
-    std::size_t n = std::min(std::size_t(byteCount), b->bits.size());
-    std::memcpy(bits, b->bits.data(), n);
+    const std::size_t n = std::min(std::size_t(byteCount), total);
+    BYTE* out = static_cast<BYTE*>(bits);
+    if (padded == stored) {
+        std::memcpy(out, b->bits.data(), n);
+        return LONG(n);
+    }
+    for (std::size_t at = 0, y = 0; at < n; at += padded, ++y) {
+        const std::size_t pixels = std::min(stored, n - at);
+        std::memcpy(out + at, b->bits.data() + y * stored, pixels);
+        std::memset(out + at + pixels, 0, std::min(padded, n - at) - pixels);
+    }
     return LONG(n);
 }
 
 LONG SetBitmapBits(HBITMAP bitmap, DWORD byteCount, const void* bits) {
     BitmapObject* b = findBitmap(bitmap.id);
     if (!b || !bits) return 0;
-    std::size_t n = std::min(std::size_t(byteCount), b->bits.size());
-    std::memcpy(b->bits.data(), bits, n);
+    const std::size_t padded = std::size_t(rowBytes(b->width, b->bitsPerPixel)), stored = std::size_t(b->widthBytes);
+    const std::size_t n = std::min(std::size_t(byteCount), padded * std::size_t(b->height));
+    const BYTE* in = static_cast<const BYTE*>(bits);
+    if (padded == stored) {
+        std::memcpy(b->bits.data(), in, n);
+        return LONG(n);
+    }
+    for (std::size_t at = 0, y = 0; at < n; at += padded, ++y)
+        std::memcpy(b->bits.data() + y * stored, in + at, std::min(stored, n - at));
     return LONG(n);
 }
 
@@ -443,5 +466,7 @@ BYTE* BitmapData(HBITMAP bitmap, bool) {
     BitmapObject* b = findBitmap(bitmap.id);
     return b ? b->bits.data() : nullptr;
 }
+
+LONG StorageRowBytes(const BITMAP& bm) { return storedRowBytes(bm.bmWidth, bm.bmBitsPixel); }
 
 }  // namespace gdi

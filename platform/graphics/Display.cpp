@@ -462,7 +462,7 @@ int GetObject(HGDIOBJ object, int byteCount, void* out) {
         bm.bmType = 0;
         bm.bmWidth = b.width;
         bm.bmHeight = b.height;
-        bm.bmWidthBytes = b.widthBytes;
+        bm.bmWidthBytes = rowBytes(b.width, b.bitsPerPixel);
         bm.bmPlanes = 1;
         bm.bmBitsPixel = WORD(b.bitsPerPixel);
         bm.bmBits = nullptr;

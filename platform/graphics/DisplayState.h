@@ -16,10 +16,10 @@
 
 namespace gdi::detail {
 
-// Pixel storage of a device bitmap, exactly as GetBitmapBits hands it out:
-// rows top-down, widthBytes long.
-//   1 bpp: bit 7 of a byte is the leftmost pixel; widthBytes = ((w + 15) / 16) * 2
-//   8 bpp: one slot index per byte;              widthBytes = (w + 1) & ~1
+// Pixel storage of a device bitmap: rows top-down, widthBytes long, with no
+// filler (GetBitmapBits and GetObject pad the rows to rowBytes, an even count):
+//   1 bpp: bit 7 of a byte is the leftmost pixel; widthBytes = (w + 7) / 8
+//   8 bpp: one slot index per byte;              widthBytes = w
 //  32 bpp: 0x00RRGGBB little-endian (B, G, R, 0); widthBytes = 4 * w
 // Storage whose bytes are left as they are when it grows: pixels that are
 // about to be written in full are not cleared first.
@@ -135,6 +135,9 @@ RECT clipRect(const DcObject& dc);
 // Creates a zeroed bitmap object (left uncleared when the caller writes every
 // byte), or answers false for refused sizes.
 bool makeBitmap(int width, int height, int bitsPerPixel, BitmapObject& out, bool cleared = true);
+// The row length the platform hands rows out in (GetBitmapBits, bmWidthBytes).
 LONG rowBytes(int width, int bitsPerPixel);
+// The row length of the storage.
+LONG storedRowBytes(int width, int bitsPerPixel);
 
 }  // namespace gdi::detail

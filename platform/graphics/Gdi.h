@@ -103,7 +103,7 @@ struct BITMAP {
     LONG bmType = 0;
     LONG bmWidth = 0;
     LONG bmHeight = 0;
-    LONG bmWidthBytes = 0;  // row length of GetBitmapBits: padded to an even byte count
+    LONG bmWidthBytes = 0;  // row length of GetBitmapBits: padded to an even byte count (BitmapData's rows are not)
     WORD bmPlanes = 1;
     WORD bmBitsPixel = 8;  // 1, 8 or 32
     void* bmBits = nullptr;
@@ -215,10 +215,14 @@ std::size_t LiveObjectCount(ObjectKind kind);
 std::size_t InvalidHandleUses();  // how often a dead or foreign handle was passed in
 void ResetDisplay();             // colour table back to halftone; for tests
 void SetPaletteDisplay(bool paletteDisplay);  // tests: a display without RC_PALETTE
-// Direct access to a bitmap's pixel storage (rows top-down, bmWidthBytes long).
-// Null for invalid handles. Valid until the bitmap is destroyed.
+// Direct access to a bitmap's pixel storage: rows top-down, StorageRowBytes
+// long, without the filler that GetBitmapBits hands out. Null for invalid
+// handles. Valid until the bitmap is destroyed.
 const BYTE* BitmapData(HBITMAP bitmap);
 BYTE* BitmapData(HBITMAP bitmap, bool forWriting);
+// The storage's row length: whole bytes for 1 bit per pixel, the width for 8,
+// four times the width for 32.
+LONG StorageRowBytes(const BITMAP& bm);
 // The display's colour table as 256 values 0x00RRGGBB (slot order). Valid for
 // the whole run; changes when a palette is realised.
 const DWORD* DisplayTable();

@@ -52,7 +52,9 @@ gdi::HBITMAP monochromeBitmap(const QImage& rgb) {
     gdi::HBITMAP bitmap = gdi::CreateBitmap(rgb.width(), rgb.height(), 1, 1, nullptr);
     gdi::BYTE* bits = gdi::BitmapData(bitmap, true);
     if (!bits) return bitmap;
-    gdi::LONG stride = transfer::DeviceRowBytes(rgb.width(), 1);
+    gdi::BITMAP bm{};
+    gdi::GetObject(bitmap, sizeof bm, &bm);
+    const gdi::LONG stride = gdi::StorageRowBytes(bm);
     for (int y = 0; y < rgb.height(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         gdi::BYTE* row = bits + std::size_t(y) * std::size_t(stride);
@@ -194,6 +196,7 @@ QImage ImageFromBitmap(gdi::HBITMAP bitmap, const ClipboardColours* colours) {
     const gdi::BYTE* bits = gdi::BitmapData(bitmap);
     if (!bits) return QImage();
     const int width = bm.bmWidth, height = bm.bmHeight;
+    const std::size_t stride = std::size_t(gdi::StorageRowBytes(bm));
     QImage image;
     switch (bm.bmBitsPixel) {
         case 8: {
@@ -206,7 +209,7 @@ QImage ImageFromBitmap(gdi::HBITMAP bitmap, const ClipboardColours* colours) {
             for (int i = 0; i < 256; ++i) rgb[i] = 0xFF000000u | FullRangeRgb(table[i]);
             image.setColorTable(rgb);
             for (int y = 0; y < height; ++y)
-                std::memcpy(image.scanLine(y), bits + std::size_t(y) * bm.bmWidthBytes, std::size_t(width));
+                std::memcpy(image.scanLine(y), bits + std::size_t(y) * stride, std::size_t(width));
             break;
         }
         case 1: {
@@ -215,7 +218,7 @@ QImage ImageFromBitmap(gdi::HBITMAP bitmap, const ClipboardColours* colours) {
             if (image.isNull()) return image;
             image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
             for (int y = 0; y < height; ++y)
-                std::memcpy(image.scanLine(y), bits + std::size_t(y) * bm.bmWidthBytes, std::size_t(width + 7) / 8);
+                std::memcpy(image.scanLine(y), bits + std::size_t(y) * stride, std::size_t(width + 7) / 8);
             break;
         }
         case 32: image = ImageOfSurface(bitmap); break;

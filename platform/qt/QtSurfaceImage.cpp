@@ -20,7 +20,7 @@ QImage ImageOfSurface(gdi::HBITMAP surface, const QRect& area) {
     QImage image(area.size(), QImage::Format_RGB32);
     if (image.isNull()) return image;
     for (int y = 0; y < area.height(); ++y) {
-        const gdi::BYTE* from = bits + std::size_t(area.top() + y) * std::size_t(bm.bmWidthBytes) +
+        const gdi::BYTE* from = bits + std::size_t(area.top() + y) * std::size_t(gdi::StorageRowBytes(bm)) +
                                 std::size_t(area.left()) * 4;
         auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < area.width(); ++x) {
@@ -42,7 +42,7 @@ gdi::HBITMAP SurfaceOfImage(const QImage& rgb32) {
     gdi::GetObject(bitmap, sizeof bm, &bm);
     for (int y = 0; y < rgb32.height(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
-        gdi::BYTE* p = bits + std::size_t(y) * std::size_t(bm.bmWidthBytes);
+        gdi::BYTE* p = bits + std::size_t(y) * std::size_t(gdi::StorageRowBytes(bm));
         for (int x = 0; x < rgb32.width(); ++x, p += 4) {
             p[0] = gdi::BYTE(qBlue(line[x]));
             p[1] = gdi::BYTE(qGreen(line[x]));

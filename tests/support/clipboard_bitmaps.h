@@ -65,8 +65,9 @@ inline Snapshot Take(gdi::HBITMAP bitmap) {
     s.height = bm.bmHeight;
     s.planes = bm.bmPlanes;
     s.depth = bm.bmBitsPixel;
-    const gdi::BYTE* data = gdi::BitmapData(bitmap);
-    s.bits.assign(data, data + std::size_t(bm.bmWidthBytes) * bm.bmHeight);
+    // The rows as the platform hands them out.
+    s.bits.resize(std::size_t(bm.bmWidthBytes) * bm.bmHeight);
+    gdi::GetBitmapBits(bitmap, gdi::LONG(s.bits.size()), s.bits.data());
     return s;
 }
 

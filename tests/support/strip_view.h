@@ -93,7 +93,7 @@ public:
         gdi::GetObject(bitmap, sizeof bm, &bm);
         m_width = bm.bmWidth;
         m_height = bm.bmHeight;
-        m_stride = bm.bmWidthBytes;
+        m_stride = gdi::StorageRowBytes(bm);
         const gdi::BYTE* data = gdi::BitmapData(bitmap);
         if (data) m_bytes.assign(data, data + std::size_t(m_stride) * m_height);
     }

@@ -39,7 +39,11 @@ TEST_F(Bitmaps, BitsRoundTripAndByteCountIsHonoured) {
         HBITMAP b = CreateBitmap(width, 2, 1, 8, bits.data());
         std::vector<BYTE> out(bits.size() + 4, 0xEE);
         EXPECT_EQ(GetBitmapBits(b, LONG(out.size()), out.data()), LONG(bits.size()));
-        EXPECT_TRUE(std::equal(bits.begin(), bits.end(), out.begin())) << width;
+        // The pixels come back; a row's filler is not kept and comes back as 0.
+        std::vector<BYTE> expected = bits;
+        if (stride != width)
+            for (LONG y = 0; y < 2; ++y) expected[std::size_t(y * stride + width)] = 0;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin())) << width;
         EXPECT_EQ(out[bits.size()], 0xEE);
 
         std::vector<BYTE> shortBuffer(3, 0xEE);
@@ -49,8 +53,10 @@ TEST_F(Bitmaps, BitsRoundTripAndByteCountIsHonoured) {
 
         BYTE two[2] = {0x55, 0x66};
         EXPECT_EQ(SetBitmapBits(b, 2, two), 2);
-        EXPECT_EQ(BitmapData(b)[0], 0x55);
-        EXPECT_EQ(BitmapData(b)[2], bits[2]);
+        EXPECT_EQ(GetBitmapBits(b, LONG(out.size()), out.data()), LONG(bits.size()));
+        EXPECT_EQ(out[0], 0x55);
+        EXPECT_EQ(out[1], width > 1 ? 0x66 : 0);  // a row of one pixel: 0x66 fell on its filler
+        EXPECT_EQ(out[2], bits[2]);
         DeleteObject(b);
     }
 }

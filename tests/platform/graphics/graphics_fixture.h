@@ -50,13 +50,13 @@ protected:
     static DWORD Pixel32(HBITMAP b, int x, int y) {
         BITMAP bm;
         GetObject(b, sizeof bm, &bm);
-        const BYTE* p = BitmapData(b) + y * bm.bmWidthBytes + x * 4;
+        const BYTE* p = BitmapData(b) + y * StorageRowBytes(bm) + x * 4;
         return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
     }
     static BYTE Pixel8(HBITMAP b, int x, int y) {
         BITMAP bm;
         GetObject(b, sizeof bm, &bm);
-        return BitmapData(b)[y * bm.bmWidthBytes + x];
+        return BitmapData(b)[y * StorageRowBytes(bm) + x];
     }
     static DWORD TableRgb(int slot) { return DisplayTable()[slot]; }
 

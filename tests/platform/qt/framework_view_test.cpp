@@ -86,7 +86,7 @@ TEST_F(FrameworkGui, PaintSurfaceIsErasedShiftedAndClipped) {
     EXPECT_EQ(bm.bmBitsPixel, 32);
     EXPECT_EQ(bm.bmWidth, client.right);
     auto pixel = [&](int x, int y) {
-        return reinterpret_cast<const std::uint32_t*>(gdi::BitmapData(surface) + std::size_t(y) * bm.bmWidthBytes)[x] &
+        return reinterpret_cast<const std::uint32_t*>(gdi::BitmapData(surface) + std::size_t(y) * gdi::StorageRowBytes(bm))[x] &
                0xFFFFFFu;
     };
     EXPECT_EQ(pixel(0, 0), 0xFFFFFFu);   // erased to the window colour
