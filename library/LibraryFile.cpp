@@ -83,14 +83,18 @@ void WriteWord(CArchive& ar, std::size_t value) {
 // about kPieceBytes are what its threads transpose.
 constexpr std::size_t kGroupBytes = std::size_t(4) << 20;
 constexpr std::size_t kPieceBytes = std::size_t(64) << 10;
+constexpr std::size_t kInlineBytes = 1024;
 
 void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
     // Everything the format cannot hold is refused before the first byte.
     const std::size_t count = std::size_t(doc.m_bitmaps.GetSize());
     if (count > kFieldLimit) ThrowNotSavable();
-    std::vector<gdi::BITMAP> sizes(count);
+    struct Size {
+        WORD width, height;
+    };
+    std::vector<Size> sizes(count);
     for (std::size_t i = 0; i < count; ++i) {
-        gdi::BITMAP& bm = sizes[i];
+        gdi::BITMAP bm;
         if (!doc.m_bitmaps[i]->GetBitmap(&bm)) ThrowNotSavable();
         const bool knownDepth = bm.bmBitsPixel == 8;  // every entry holds indices
         const std::uint64_t bytes = std::uint64_t(std::max(bm.bmWidthBytes, 0)) * std::uint64_t(std::max(bm.bmHeight, 0));
@@ -98,6 +102,7 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
             std::size_t(bm.bmHeight) > kFieldLimit || bm.bmPlanes != 1 || !knownDepth ||
             bytes > std::uint64_t(std::numeric_limits<LONG>::max()))
             ThrowNotSavable();
+        sizes[i] = {WORD(bm.bmWidth), WORD(bm.bmHeight)};
     }
 
     ar.WriteString(kMagic);
@@ -119,7 +124,7 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
     // while this one writes the other. The bytes are those of every block
     // transposed at once.
     std::size_t total = 0;
-    for (const gdi::BITMAP& bm : sizes) total += kTagLength + 4 + std::size_t(bm.bmWidth) * std::size_t(bm.bmHeight);
+    for (const Size& s : sizes) total += kTagLength + 4 + std::size_t(s.width) * s.height;
     const std::size_t capacity = std::min(total, kGroupBytes);
     std::unique_ptr<BYTE[]> buffers[2] = {AllocateBytes(capacity), nullptr};
     CProgress progress("Saving", total);
@@ -130,14 +135,19 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
         BYTE* out;
     };
     std::vector<Piece> pieces;
+    // The threads take runs of pieces of about kPieceBytes each: pieces of
+    // tiny entries one by one would cost more in the handing out than in the work.
+    std::vector<std::size_t> runEnds;
+    std::size_t runBytes = 0;
     BYTE* filling = buffers[0].get();
     std::size_t used = 0;
     const BYTE* waiting = nullptr;  // transposed, not yet written
     std::size_t waitingBytes = 0;
     auto flush = [&] {
+        if (runBytes > 0) runEnds.push_back(pieces.size());
         std::atomic<std::size_t> next{0};
         std::exception_ptr failure;
-        const unsigned parts = std::min(gdi::WorkerCount(used), unsigned(std::min<std::size_t>(pieces.size(), 64)) + 1);
+        const unsigned parts = std::min(gdi::WorkerCount(used), unsigned(std::min<std::size_t>(runEnds.size(), 64)) + 1);
         gdi::RunParts(std::max(1u, parts), [&](unsigned part) {
             if (part == 0 && waitingBytes > 0) {
                 try {
@@ -146,9 +156,11 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
                     failure = std::current_exception();  // raised once the others are done
                 }
             }
-            for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();) {
-                const Piece& p = pieces[k];
-                gdi::TransposeBytes(p.rows, p.rowLength, p.out, p.height, p.height, p.count);
+            for (std::size_t r; (r = next.fetch_add(1, std::memory_order_relaxed)) < runEnds.size();) {
+                for (std::size_t k = r == 0 ? 0 : runEnds[r - 1]; k < runEnds[r]; ++k) {
+                    const Piece& p = pieces[k];
+                    gdi::TransposeBytes(p.rows, p.rowLength, p.out, p.height, p.height, p.count);
+                }
             }
         });
         if (failure) std::rethrow_exception(failure);
@@ -159,21 +171,28 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
         if (!buffers[1]) buffers[1] = AllocateBytes(capacity);
         filling = filling == buffers[0].get() ? buffers[1].get() : buffers[0].get();
         pieces.clear();
+        runEnds.clear();
+        runBytes = 0;
         used = 0;
     };
     for (std::size_t i = 0; i < count; ++i) {
-        const gdi::BITMAP& bm = sizes[i];
-        const std::size_t width = std::size_t(bm.bmWidth), height = std::size_t(bm.bmHeight);
+        const std::size_t width = sizes[i].width, height = sizes[i].height;
         // The rows are read where they are, without a copy of a large entry.
         const BYTE* rows = gdi::BitmapData(doc.m_bitmaps[i]->GetSafeHandle());
         if (!rows) ThrowNotSavable();
-        const std::size_t rowLength = std::size_t(gdi::StorageRowBytes(bm));
+        const std::size_t rowLength = width;  // 8-bit storage rows are unpadded
         if (used + kTagLength + 4 > capacity) flush();
         BYTE* header = filling + used;
         std::memcpy(header, kTag, kTagLength);
         const BYTE sizeBytes[4] = {BYTE(height), BYTE(height >> 8), BYTE(width), BYTE(width >> 8)};
         std::memcpy(header + kTagLength, sizeBytes, 4);
         used += kTagLength + 4;
+        // A small entry is transposed here and now, where a piece of its own would cost more.
+        if (width * height <= kInlineBytes && used + width * height <= capacity) {
+            gdi::TransposeBytes(rows, rowLength, filling + used, height, height, width);
+            used += width * height;
+            continue;
+        }
         // Runs of whole columns, as many as the buffer has room for.
         const std::size_t step = std::max<std::size_t>(1, kPieceBytes / height);
         for (std::size_t first = 0; first < width;) {
@@ -181,6 +200,11 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
             const std::size_t n = std::min({step, width - first, (capacity - used) / height});
             pieces.push_back({rows + first, rowLength, height, n, filling + used});
             used += n * height;
+            runBytes += n * height;
+            if (runBytes >= kPieceBytes) {
+                runEnds.push_back(pieces.size());
+                runBytes = 0;
+            }
             first += n;
         }
     }
@@ -243,20 +267,26 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
         used = 0;
         progress.Step(entryBytes - ar.GetRemaining());
     };
+    // Room for as many entries as the file can hold (14 bytes at least each), not as it announces.
+    const std::size_t possible = std::min<ULONGLONG>(count, entryBytes / (kTagLength + 5));
+    doc.m_bitmaps.Reserve(doc.m_bitmaps.GetSize() + std::ptrdiff_t(possible));
     for (std::size_t n = 0; n < count; ++n) {
+        // Named only for a message: most entries need no name.
+        auto entry = [&] { return CString("entry " + std::to_string(n) + " of " + std::to_string(count)); };
         char tag[kTagLength + 1];
         ar.ReadString(tag, kTagLength);
-        const CString entry = "entry " + std::to_string(n) + " of " + std::to_string(count);
-        const std::size_t height = ReadWord(ar, "the header of " + entry);
-        const std::size_t width = ReadWord(ar, "the header of " + entry);
+        BYTE sizes[4];  // height, then width
+        if (ar.Read(sizes, 4) != 4) ThrowBadFile(ar, "the file ends inside the header of " + entry());
+        const std::size_t height = std::size_t(sizes[0] | (sizes[1] << 8));
+        const std::size_t width = std::size_t(sizes[2] | (sizes[3] << 8));
         if (wanted && !wanted(int(width), int(height))) break;  // the rest of the file is left unread
         // Nothing is allocated for pixels the file cannot hold, and an entry
         // larger than a device bitmap can be is refused before its bytes are read.
         const std::size_t size = width * height;
         const ULONGLONG remaining = ar.GetRemaining();
-        if (size == 0) ThrowBadFile(ar, entry + " has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")");
+        if (size == 0) ThrowBadFile(ar, entry() + " has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")");
         if (size > remaining)
-            ThrowBadFile(ar, "the file ends inside the pixels of " + entry + " (" + std::to_string(width) + " x " +
+            ThrowBadFile(ar, "the file ends inside the pixels of " + entry() + " (" + std::to_string(width) + " x " +
                                  std::to_string(height) + ")");
         if (((width + 1) & ~std::size_t(1)) * height > kMaxEntryBytes) AfxThrowMemoryException();  // the platform's limit
         if (used + size > capacity || pending.size() == kBatchEntries) flush();
@@ -265,7 +295,7 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
             capacity = std::max<std::size_t>(size, std::size_t(std::min<ULONGLONG>(kBatchBytes, remaining)));
             buffer = AllocateBytes(capacity);
         }
-        ReadExactly(ar, buffer.get() + used, UINT(size), "the pixels of " + entry);
+        if (ar.Read(buffer.get() + used, UINT(size)) != size) ThrowBadFile(ar, "the file ends inside the pixels of " + entry());
         pending.push_back({int(width), int(height), buffer.get() + used});
         used += size;
     }

@@ -74,6 +74,25 @@ void CArchive::Write(const void* buffer, UINT count) {
 
 char* CArchive::ReadString(char* buffer, UINT maxChars) {
     if (IsStoring()) AfxThrowArchiveException(CArchiveException::writeOnly, m_file->GetFilePath());
+    // The text and the byte after a carriage return at its end all buffered:
+    // read where they are, as the byte-by-byte loop below would.
+    if (maxChars > 0 && m_fill - m_pos > maxChars) {
+        const BYTE* in = m_buffer.data() + m_pos;
+        UINT stored = 0;
+        std::size_t used = 0;
+        while (stored < maxChars) {
+            const BYTE c = in[used++];
+            if (c == '\n') break;
+            if (c == '\r') {
+                ++used;
+                break;
+            }
+            buffer[stored++] = char(c);
+        }
+        m_pos += used;
+        buffer[stored] = '\0';
+        return buffer;
+    }
     UINT stored = 0;
     bool consumed = false;
     while (stored < maxChars) {
