@@ -15,11 +15,14 @@
 // |        |        |   index into the file's palette per pixel                    |
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,7 @@
 #include "library/LibraryFile.h"
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/Progress.h"
+#include "platform/graphics/DibBands.h"
 #include "platform/graphics/Parallel.h"
 #include "platform/graphics/Transpose.h"
 
@@ -41,9 +45,13 @@ constexpr UINT kColours = 256;
 constexpr std::size_t kFieldLimit = 65535;  // the format's 16-bit count and sizes
 // The largest pixel storage of one device bitmap.
 constexpr std::size_t kMaxEntryBytes = std::size_t(1) << 30;
-// What a load reads before it makes the entries read so far.
-constexpr std::size_t kBatchBytes = std::size_t(8) << 20;
-constexpr std::size_t kBatchEntries = 4096;
+// A load stages the pixels it reads in a few buffers of this size, hands
+// them to its threads in jobs of about kPieceBytes, and makes the entries in
+// groups of at most kEntriesMadeAtOnce entries or about kBytesMadeAtOnce pixels.
+constexpr std::size_t kStagingBytes = std::size_t(512) << 10;
+constexpr unsigned kStagingBuffers = 3;
+constexpr std::size_t kEntriesMadeAtOnce = 4096;
+constexpr std::size_t kBytesMadeAtOnce = std::size_t(8) << 20;
 
 // A library the format cannot hold (too many entries, an entry too large, or
 // one whose pixels cannot be had). Raised before anything is written; the
@@ -240,66 +248,230 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
     CForegroundPalette realised(dc, doc.GetLibraryPalette());
     const ULONGLONG entryBytes = ar.GetRemaining();
     CProgress progress("Loading", entryBytes);
-    // Entries are read in batches into one buffer, and each batch becomes
-    // device bitmaps at once (the conversion shared among threads). The
-    // buffer holds the larger of one batch and one entry, never more than
-    // the file still has.
-    std::unique_ptr<BYTE[]> buffer;
-    std::size_t capacity = 0, used = 0;
-    std::vector<gdi::ColumnEntry> pending;
-    std::vector<gdi::HBITMAP> made;
-    auto flush = [&] {
-        if (pending.empty()) return;
-        made.resize(pending.size());
-        // The sizes are valid here: only memory can be missing.
-        if (!gdi::CreateDIBitmapsFromColumns(dc, pending.data(), pending.size(), &info, made.data()))
-            AfxThrowMemoryException();
-        for (std::size_t k = 0; k < made.size(); ++k) {
-            try {
-                doc.AppendEntry(made[k]);
-            } catch (...) {
-                // made[k] went with the failed append; the rest are still ours.
-                for (std::size_t j = k + 1; j < made.size(); ++j) gdi::DeleteObject(made[j]);
-                throw;
-            }
-        }
-        pending.clear();
-        used = 0;
-        progress.Step(entryBytes - ar.GetRemaining());
-    };
     // Room for as many entries as the file can hold (14 bytes at least each), not as it announces.
     const std::size_t possible = std::min<ULONGLONG>(count, entryBytes / (kTagLength + 5));
     doc.m_bitmaps.Reserve(doc.m_bitmaps.GetSize() + std::ptrdiff_t(possible));
-    for (std::size_t n = 0; n < count; ++n) {
-        // Named only for a message: most entries need no name.
-        auto entry = [&] { return CString("entry " + std::to_string(n) + " of " + std::to_string(count)); };
-        char tag[kTagLength + 1];
-        ar.ReadString(tag, kTagLength);
-        BYTE sizes[4];  // height, then width
-        if (ar.Read(sizes, 4) != 4) ThrowBadFile(ar, "the file ends inside the header of " + entry());
-        const std::size_t height = std::size_t(sizes[0] | (sizes[1] << 8));
-        const std::size_t width = std::size_t(sizes[2] | (sizes[3] << 8));
-        if (wanted && !wanted(int(width), int(height))) break;  // the rest of the file is left unread
-        // Nothing is allocated for pixels the file cannot hold, and an entry
-        // larger than a device bitmap can be is refused before its bytes are read.
-        const std::size_t size = width * height;
-        const ULONGLONG remaining = ar.GetRemaining();
-        if (size == 0) ThrowBadFile(ar, entry() + " has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")");
-        if (size > remaining)
-            ThrowBadFile(ar, "the file ends inside the pixels of " + entry() + " (" + std::to_string(width) + " x " +
-                                 std::to_string(height) + ")");
-        if (((width + 1) & ~std::size_t(1)) * height > kMaxEntryBytes) AfxThrowMemoryException();  // the platform's limit
-        if (used + size > capacity || pending.size() == kBatchEntries) flush();
-        if (size > capacity) {
-            buffer.reset();
-            capacity = std::max<std::size_t>(size, std::size_t(std::min<ULONGLONG>(kBatchBytes, remaining)));
-            buffer = AllocateBytes(capacity);
+
+    // This thread reads the file, into a few staging buffers by turns, and
+    // makes each entry's storage; the other threads, and this one while it
+    // waits for a buffer, transpose the staged columns into the storage. The
+    // entries become bitmaps in groups, in file order, once their pixels are in.
+    struct Group {
+        gdi::FilledBitmaps bitmaps;
+        std::size_t busy = 0;  // jobs not yet done
+        bool closed = false;
+        std::size_t bytes = 0;
+        ULONGLONG readUpTo = 0;  // of entryBytes, once closed
+        Group(gdi::HDC dc, const gdi::BITMAPINFO* info) : bitmaps(dc, info) {}
+    };
+    struct Piece {
+        const BYTE* columns;  // count columns of height bytes
+        std::size_t height, count;
+        BYTE* rows;  // where the first of them goes, in rows of width bytes
+        std::size_t width;
+    };
+    struct Job {
+        std::vector<Piece> pieces;
+        unsigned staging = 0;
+        Group* group = nullptr;
+    };
+    const std::size_t stagingBytes = std::size_t(std::min<ULONGLONG>(kStagingBytes, entryBytes));
+    std::unique_ptr<BYTE[]> staging[kStagingBuffers];
+    std::size_t stagingBusy[kStagingBuffers] = {};  // jobs not yet done, guarded by lock
+    std::mutex lock;
+    std::condition_variable work;      // a job was queued, or the load ends
+    std::condition_variable jobDone;  // a job was done
+    std::deque<Job> queue;    // guarded by lock
+    std::deque<Group> groups;  // the busy counts guarded by lock; the rest this thread's
+    bool stop = false;         // guarded by lock
+    const BYTE* map = nullptr;
+    BYTE mapCopy[256];
+
+    auto run = [&](const Job& job) {
+        for (const Piece& p : job.pieces) gdi::TransposeBytes(p.columns, p.height, p.rows, p.width, p.count, p.height, map);
+    };
+    auto done = [&](const Job& job) {
+        --stagingBusy[job.staging];
+        --job.group->busy;
+    };
+    // Runs jobs, or waits for the others', until ready() holds (lock held).
+    auto helpUntil = [&](std::unique_lock<std::mutex>& held, auto ready) {
+        while (!ready()) {
+            if (queue.empty()) {
+                jobDone.wait(held);
+                continue;
+            }
+            Job job = std::move(queue.front());
+            queue.pop_front();
+            held.unlock();
+            run(job);
+            held.lock();
+            done(job);
         }
-        if (ar.Read(buffer.get() + used, UINT(size)) != size) ThrowBadFile(ar, "the file ends inside the pixels of " + entry());
-        pending.push_back({int(width), int(height), buffer.get() + used});
-        used += size;
-    }
-    flush();
+    };
+    auto worker = [&] {
+        std::unique_lock<std::mutex> held(lock);
+        for (;;) {
+            work.wait(held, [&] { return stop || !queue.empty(); });
+            if (queue.empty()) return;
+            Job job = std::move(queue.front());
+            queue.pop_front();
+            held.unlock();
+            run(job);
+            held.lock();
+            done(job);
+            jobDone.notify_one();  // only the reading thread waits for it
+        }
+    };
+    std::vector<gdi::HBITMAP> made;
+    // The closed groups at the front whose pixels are all in become entries.
+    auto finishReady = [&] {
+        while (!groups.empty() && groups.front().closed) {
+            Group& g = groups.front();
+            {
+                std::unique_lock<std::mutex> held(lock);
+                if (g.busy > 0) return;
+            }
+            made.resize(g.bitmaps.Count());
+            // The sizes are valid here: only memory can be missing.
+            if (!g.bitmaps.Finish(made.data())) AfxThrowMemoryException();
+            for (std::size_t k = 0; k < made.size(); ++k) {
+                try {
+                    doc.AppendEntry(made[k]);
+                } catch (...) {
+                    // made[k] went with the failed append; the rest are still ours.
+                    for (std::size_t j = k + 1; j < made.size(); ++j) gdi::DeleteObject(made[j]);
+                    throw;
+                }
+            }
+            progress.Step(g.readUpTo);
+            groups.pop_front();
+        }
+    };
+
+    Job pending;  // pieces not yet handed out
+    std::size_t pendingBytes = 0;
+    unsigned current = 0;  // the staging buffer being filled
+    std::size_t used = 0;
+    auto publish = [&] {
+        if (pending.pieces.empty()) return;
+        {
+            std::lock_guard<std::mutex> held(lock);
+            ++stagingBusy[pending.staging];
+            ++pending.group->busy;
+            queue.push_back(std::move(pending));
+        }
+        work.notify_one();
+        pending = Job();
+        pendingBytes = 0;
+    };
+    auto closeGroup = [&] {
+        if (groups.empty() || groups.back().closed) return;
+        publish();
+        groups.back().closed = true;
+        groups.back().readUpTo = entryBytes - ar.GetRemaining();
+        finishReady();
+    };
+    // Room for at least `bytes` in the buffer being filled, moving on to the next one when it is full.
+    auto room = [&](std::size_t bytes) {
+        if (used + bytes <= stagingBytes && staging[current]) return;
+        publish();
+        if (staging[current]) current = (current + 1) % kStagingBuffers;
+        used = 0;
+        if (!staging[current]) {
+            staging[current] = AllocateBytes(stagingBytes);
+            return;
+        }
+        finishReady();
+        std::unique_lock<std::mutex> held(lock);
+        helpUntil(held, [&] { return stagingBusy[current] == 0; });
+    };
+
+    auto readAll = [&] {
+        for (std::size_t n = 0; n < count; ++n) {
+            // Named only for a message: most entries need no name.
+            auto entry = [&] { return CString("entry " + std::to_string(n) + " of " + std::to_string(count)); };
+            char tag[kTagLength + 1];
+            ar.ReadString(tag, kTagLength);
+            BYTE sizes[4];  // height, then width
+            if (ar.Read(sizes, 4) != 4) ThrowBadFile(ar, "the file ends inside the header of " + entry());
+            const std::size_t height = std::size_t(sizes[0] | (sizes[1] << 8));
+            const std::size_t width = std::size_t(sizes[2] | (sizes[3] << 8));
+            if (wanted && !wanted(int(width), int(height))) break;  // the rest of the file is left unread
+            // Nothing is allocated for pixels the file cannot hold, and an entry
+            // larger than a device bitmap can be is refused before its bytes are read.
+            const std::size_t size = width * height;
+            if (size == 0)
+                ThrowBadFile(ar, entry() + " has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")");
+            if (size > ar.GetRemaining())
+                ThrowBadFile(ar, "the file ends inside the pixels of " + entry() + " (" + std::to_string(width) + " x " +
+                                     std::to_string(height) + ")");
+            if (((width + 1) & ~std::size_t(1)) * height > kMaxEntryBytes) AfxThrowMemoryException();  // the platform's limit
+
+            if (!groups.empty() && (groups.back().bitmaps.Count() == kEntriesMadeAtOnce || groups.back().bytes >= kBytesMadeAtOnce))
+                closeGroup();
+            if (groups.empty() || groups.back().closed) {
+                groups.emplace_back(dc, &info);
+                if (!map && groups.back().bitmaps.Map()) map = static_cast<const BYTE*>(std::memcpy(mapCopy, groups.back().bitmaps.Map(), 256));
+            }
+            Group& group = groups.back();
+            BYTE* rows = group.bitmaps.Add(int(width), int(height));
+            if (!rows) AfxThrowMemoryException();  // the size is valid: only memory can be missing
+            group.bytes += size;
+            auto endsInside = [&] { ThrowBadFile(ar, "the file ends inside the pixels of " + entry()); };
+            if (size <= kInlineBytes) {
+                // A small entry goes at once: a piece of its own would cost more than the work.
+                BYTE columns[kInlineBytes];
+                if (ar.Read(columns, UINT(size)) != size) endsInside();
+                gdi::TransposeBytes(columns, height, rows, width, width, height, map);
+                continue;
+            }
+            // Runs of whole columns, each as much as the staging buffer still has room for.
+            const std::size_t step = std::max<std::size_t>(1, kPieceBytes / height);
+            for (std::size_t first = 0; first < width;) {
+                room(height);
+                const std::size_t n = std::min({step, width - first, (stagingBytes - used) / height});
+                BYTE* at = staging[current].get() + used;
+                if (ar.Read(at, UINT(n * height)) != n * height) endsInside();
+                if (pending.pieces.empty()) {
+                    pending.staging = current;
+                    pending.group = &group;
+                }
+                pending.pieces.push_back({at, height, n, rows + first, width});
+                pendingBytes += n * height;
+                used += n * height;
+                first += n;
+                if (pendingBytes >= kPieceBytes) publish();
+            }
+            // A job stays within one group and one staging buffer.
+            publish();
+        }
+        closeGroup();
+        std::unique_lock<std::mutex> held(lock);
+        helpUntil(held, [&] { return std::all_of(groups.begin(), groups.end(), [](const Group& g) { return g.busy == 0; }); });
+        held.unlock();
+        finishReady();
+    };
+
+    // Entries that small go at once, on this thread: other threads would only wait.
+    const bool smallEntries = entryBytes / count <= kInlineBytes + kTagLength + 4;
+    const unsigned parts = smallEntries ? 1 : gdi::WorkerCount(std::size_t(std::min<ULONGLONG>(entryBytes, ~std::size_t(0))));
+    std::exception_ptr failure;
+    gdi::RunParts(parts, [&](unsigned part) {
+        if (part > 0) return worker();
+        try {
+            readAll();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> held(lock);
+            stop = true;
+            queue.clear();  // what is left over is dropped with its entries
+        }
+        work.notify_all();
+    });
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace

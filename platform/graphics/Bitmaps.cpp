@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <vector>
 
@@ -357,31 +358,47 @@ HBITMAP CreateDIBitmapFromColumns(HDC dc, int width, int height, const BYTE* col
     return CreateDIBitmapsFromColumns(dc, &entry, 1, info, &out) ? out : HBITMAP();
 }
 
-BOOL CreateDIBitmapsFromColumns(HDC dc, const ColumnEntry* entries, std::size_t count, const BITMAPINFO* info,
-                                HBITMAP* out) {
+struct FilledBitmaps::State {
+    std::deque<BitmapObject> made;  // never moved while their pixels are written
+    std::array<BYTE, 256> map{};
+    bool valid = false;
+};
+
+FilledBitmaps::FilledBitmaps(HDC dc, const BITMAPINFO* info) {
     const DcObject* d = nullptr;
-    if (dc) {
-        d = findDc(dc.id);
-        if (!d) return FALSE;
-    }
-    if (!info || (count > 0 && (!entries || !out))) return FALSE;
-    std::vector<BitmapObject> made;
-    // Work in runs of columns, so that one large entry is shared out as well as many small ones.
-    struct Run {
-        std::size_t entry, first, last;
-    };
-    std::vector<Run> runs;
-    std::size_t bytes = 0;
+    if (dc && !(d = findDc(dc.id))) return;
+    if (!info) return;
     try {
-        made.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const ColumnEntry& e = entries[i];
-            if (!e.columns || !makeBitmap(e.width, e.height, 8, made[i], false)) return FALSE;
-            const std::size_t height = std::size_t(e.height), width = std::size_t(e.width);
-            const std::size_t step = std::max<std::size_t>(64, (std::size_t(1) << 18) / height / 64 * 64);
-            for (std::size_t c = 0; c < width; c += step) runs.push_back({i, c, std::min(width, c + step)});
-            bytes += width * height;
-        }
+        auto state = std::make_unique<State>();
+        state->map = nearestColours().TableMap(paletteOf(d), tableOf(*info));
+        bool identity = true;
+        for (int k = 0; k < 256 && identity; ++k) identity = state->map[std::size_t(k)] == k;
+        m_state = std::move(state);
+        if (!identity) m_map = m_state->map.data();
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+FilledBitmaps::~FilledBitmaps() = default;
+
+BYTE* FilledBitmaps::Add(int width, int height) {
+    if (!m_state) return nullptr;
+    try {
+        BitmapObject& b = m_state->made.emplace_back();
+        if (makeBitmap(width, height, 8, b, false)) return b.bits.data();
+        m_state->made.pop_back();
+    } catch (const std::bad_alloc&) {
+    }
+    return nullptr;
+}
+
+std::size_t FilledBitmaps::Count() const { return m_state ? m_state->made.size() : 0; }
+
+BOOL FilledBitmaps::Finish(HBITMAP* out) {
+    if (!m_state) return FALSE;
+    std::deque<BitmapObject>& made = m_state->made;
+    const std::size_t count = made.size();
+    try {
         // Grown by doubling: reserving just enough for each batch rehashed
         // the whole table once per batch of a large load.
         auto& objects = display().objects;
@@ -391,28 +408,53 @@ BOOL CreateDIBitmapsFromColumns(HDC dc, const ColumnEntry* entries, std::size_t 
     } catch (const std::bad_alloc&) {
         return FALSE;
     }
-    const std::array<BYTE, 256>& map = nearestColours().TableMap(paletteOf(d), tableOf(*info));
-    bool identity = true;
-    for (int k = 0; k < 256 && identity; ++k) identity = map[std::size_t(k)] == k;
-    const BYTE* mapping = identity ? nullptr : map.data();
-    // Column order straight into the rows, mapped while each tile is in the
-    // cache; each run writes its own columns of one bitmap.
-    RunItems(WorkerCount(bytes), runs.size(), [&](std::size_t r) {
-        const Run& run = runs[r];
-        const ColumnEntry& e = entries[run.entry];
-        BitmapObject& b = made[run.entry];
-        const std::size_t height = std::size_t(e.height);
-        TransposeBytes(e.columns + run.first * height, height, b.bits.data() + run.first, std::size_t(b.widthBytes),
-                       run.last - run.first, height, mapping);
-    });
     std::size_t added = 0;
     for (; added < count; ++added) {
         out[added] = addBitmap(std::move(made[added]));
         if (!out[added]) break;
     }
-    if (added == count) return TRUE;
-    for (std::size_t i = 0; i < added; ++i) DeleteObject(out[i]);
-    return FALSE;
+    if (added < count) {
+        for (std::size_t i = 0; i < added; ++i) DeleteObject(out[i]);
+        return FALSE;
+    }
+    made.clear();
+    return TRUE;
+}
+
+BOOL CreateDIBitmapsFromColumns(HDC dc, const ColumnEntry* entries, std::size_t count, const BITMAPINFO* info,
+                                HBITMAP* out) {
+    if (dc && !findDc(dc.id)) return FALSE;
+    if (!info || (count > 0 && (!entries || !out))) return FALSE;
+    FilledBitmaps made(dc, info);
+    // Work in runs of columns, so that one large entry is shared out as well as many small ones.
+    struct Run {
+        std::size_t entry, first, last;
+    };
+    std::vector<Run> runs;
+    std::vector<BYTE*> rows(count);
+    std::size_t bytes = 0;
+    try {
+        for (std::size_t i = 0; i < count; ++i) {
+            const ColumnEntry& e = entries[i];
+            if (!e.columns || !(rows[i] = made.Add(e.width, e.height))) return FALSE;
+            const std::size_t height = std::size_t(e.height), width = std::size_t(e.width);
+            const std::size_t step = std::max<std::size_t>(64, (std::size_t(1) << 18) / height / 64 * 64);
+            for (std::size_t c = 0; c < width; c += step) runs.push_back({i, c, std::min(width, c + step)});
+            bytes += width * height;
+        }
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+    // Column order straight into the rows, mapped while each tile is in the
+    // cache; each run writes its own columns of one bitmap.
+    RunItems(WorkerCount(bytes), runs.size(), [&](std::size_t r) {
+        const Run& run = runs[r];
+        const ColumnEntry& e = entries[run.entry];
+        const std::size_t height = std::size_t(e.height), width = std::size_t(e.width);
+        TransposeBytes(e.columns + run.first * height, height, rows[run.entry] + run.first, width,
+                       run.last - run.first, height, made.Map());
+    });
+    return made.Finish(out);
 }
 
 void MapToColourTable(const BYTE* rows, std::size_t stride, int width, int height, BYTE* out) {

@@ -46,4 +46,32 @@ private:
     std::unique_ptr<State> m_state;
 };
 
+// 8-bit device bitmaps whose pixels the caller writes itself, from threads
+// of its own (a library load transposes column-order pixels into them):
+// storage first, one bitmap at a time; then the pixels, mapped through
+// Map(); then the bitmaps, all at once.
+class FilledBitmaps {
+public:
+    // The colour map is that of CreateDIBitmap for info's colour table
+    // against the palette selected in dc.
+    FilledBitmaps(HDC dc, const BITMAPINFO* info);
+    ~FilledBitmaps();  // destroys what was not handed out
+    FilledBitmaps(const FilledBitmaps&) = delete;
+    FilledBitmaps& operator=(const FilledBitmaps&) = delete;
+
+    // Storage for one more bitmap: height rows of width bytes, not cleared,
+    // there until Finish. Null for a refused size or when memory runs out.
+    BYTE* Add(int width, int height);
+    // Stored pixel value of each colour-table index; null when every index stays as it is.
+    const BYTE* Map() const { return m_map; }
+    std::size_t Count() const;
+    // The bitmaps, in the order added, into out; FALSE, with none made, when memory runs out.
+    BOOL Finish(HBITMAP* out);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    const BYTE* m_map = nullptr;
+};
+
 }  // namespace gdi

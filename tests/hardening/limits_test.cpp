@@ -79,6 +79,32 @@ TEST_F(LimitsTest, HostileFileLoadsUnderAnAddressSpaceLimit) {
     EXPECT_EQ(report, "");
 }
 
+// A loaded library takes about its file's size, whatever its entries' shape:
+// rows of one pixel are not stored at two bytes, and what the load stages
+// its pixels in stays small beside them.
+TEST_F(LimitsTest, LoadedLibraryTakesLittleMoreThanItsFile) {
+    struct Shape {
+        unsigned count, width, height;
+    };
+    for (const Shape& shape : {Shape{200, 1, 60000}, Shape{200, 60000, 1}, Shape{200, 255, 257}}) {
+        SCOPED_TRACE(std::to_string(shape.count) + " x " + std::to_string(shape.width) + "x" + std::to_string(shape.height));
+        FileBuilder builder;
+        builder.Header().Word(shape.count);
+        for (unsigned n = 0; n < shape.count; ++n)
+            builder.Entry(shape.width, shape.height, FileBuilder::PatternColumns(shape.width, shape.height, int(n)));
+        const std::string path = Path("shape.zeb").string();
+        zebtest::WriteFile(path, builder.bytes);
+        std::size_t peak;
+        {
+            zebtest::heap::Meter meter;
+            ASSERT_TRUE(m_doc.OnOpenDocument(path));
+            peak = meter.Peak();
+        }
+        EXPECT_LE(double(peak), 1.3 * double(builder.bytes.size()));
+        m_doc.DeleteContents();
+    }
+}
+
 // 65535 entries of one pixel each: the most the format holds.
 TEST_F(LimitsTest, LargestLibraryLoadsDrawsAndSaves) {
     constexpr int kCount = 65535;

@@ -102,6 +102,68 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"RepeatedColours", 3, 64, 16, FileBuilder::Palette::Grey}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct ShapesCase {
+    const char* name;
+    std::vector<std::pair<unsigned, unsigned>> sizes;  // width, height of each entry
+};
+
+class LoadedShapesTest : public LibraryFileTest, public ::testing::WithParamInterface<ShapesCase> {};
+
+// Whatever way an entry's shape takes through the reader (small enough to go
+// at once, columns shared out among threads, more bytes than one staging
+// buffer holds, more entries than are made at once), its pixel (x, y) is byte
+// x * H + y of its columns, and the library saves back byte for byte.
+TEST_P(LoadedShapesTest, PixelsAreTheColumnsTurnedIntoRows) {
+    const ShapesCase& c = GetParam();
+    FileBuilder builder;
+    builder.Header(FileBuilder::Palette::Distinct).Word(unsigned(c.sizes.size()));
+    std::vector<Bytes> columns;
+    for (std::size_t n = 0; n < c.sizes.size(); ++n) {
+        const auto [width, height] = c.sizes[n];
+        Bytes bytes(std::size_t(width) * height);
+        for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = std::uint8_t(((k + 1) * 2654435761u + n * 40503u) >> 11);
+        builder.Entry(width, height, bytes);
+        columns.push_back(std::move(bytes));
+    }
+    zebtest::LoadFromBytes(doc, builder.bytes);
+    ASSERT_EQ(std::size_t(doc.m_bitmaps.GetSize()), c.sizes.size());
+    for (std::size_t n = 0; n < c.sizes.size(); ++n) {
+        const auto [width, height] = c.sizes[n];
+        const gdi::HBITMAP bitmap = doc.m_bitmaps[std::ptrdiff_t(n)]->GetSafeHandle();
+        ASSERT_EQ(zebtest::SizeOf(bitmap).cx, gdi::LONG(width));
+        ASSERT_EQ(zebtest::SizeOf(bitmap).cy, gdi::LONG(height));
+        const Bytes rows = zebtest::PixelsOf(bitmap);
+        std::size_t wrong = 0;
+        for (std::size_t y = 0; y < height; ++y)
+            for (std::size_t x = 0; x < width; ++x) wrong += rows[y * width + x] != columns[n][x * height + y];
+        ASSERT_EQ(wrong, 0u) << "entry " << n << ", " << width << " x " << height;
+    }
+    EXPECT_EQ(zebtest::SaveToBytes(doc), builder.bytes);
+}
+
+std::vector<std::pair<unsigned, unsigned>> EveryWidthModFour() {
+    std::vector<std::pair<unsigned, unsigned>> sizes;
+    for (unsigned width = 1; width <= 9; ++width)
+        for (unsigned height : {1u, 2u, 3u, 5u, 17u, 100u}) sizes.push_back({width, height});
+    return sizes;
+}
+
+// Mostly tiny entries, a larger one now and then, more than one group of bitmaps.
+std::vector<std::pair<unsigned, unsigned>> ManyMixed() {
+    std::vector<std::pair<unsigned, unsigned>> sizes;
+    for (unsigned n = 0; n < 5000; ++n) sizes.push_back(n % 97 == 0 ? std::pair{129u, 77u} : std::pair{3u + n % 4, 3u});
+    return sizes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, LoadedShapesTest,
+    ::testing::Values(ShapesCase{"EveryWidthModFour", EveryWidthModFour()},
+                      ShapesCase{"OneWideOrOneTall", {{1, 60000}, {60000, 1}, {1, 65535}, {65535, 1}, {2, 30001}}},
+                      ShapesCase{"OddSizes", {{257, 255}, {1021, 33}, {33, 1021}, {3, 4099}, {4099, 3}}},
+                      ShapesCase{"LargerThanAStagingBuffer", {{800, 700}, {1, 1}, {801, 701}, {7, 7}, {1283, 1001}}},
+                      ShapesCase{"ManyMixed", ManyMixed()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LibraryFileTest, SavedEntriesLoadBackInOrderWithTheirPixels) {
     for (int n = 0; n < 300; ++n) doc.AddBitmap(zebtest::MakePatternEntry(1 + n % 6, 1 + n % 4, n));
     Bytes first = zebtest::SaveToBytes(doc);

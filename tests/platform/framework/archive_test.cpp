@@ -38,6 +38,29 @@ TEST_P(ReadStringTable, ReadsAsDocumented) {
     EXPECT_EQ(std::string(rest, n), c.rest);
 }
 
+// The same texts when the bytes are already in the archive's buffer (a
+// byte read first fills it), where the text is read in place.
+TEST_P(ReadStringTable, ReadsTheSameFromTheBuffer) {
+    const ReadStringCase& c = GetParam();
+    CMemFile file(Bytes("#" + c.input));
+    CArchive ar(&file, CArchive::load);
+    char first;
+    ASSERT_EQ(ar.Read(&first, 1), 1u);
+    for (const std::string& expected : c.texts) {
+        std::vector<char> buffer(c.maxChars + 1, 'X');
+        char* got = ar.ReadString(buffer.data(), c.maxChars);
+        if (expected == "<null>") {
+            EXPECT_EQ(got, nullptr);
+        } else {
+            ASSERT_EQ(got, buffer.data());
+            EXPECT_EQ(std::string(got), expected);
+        }
+    }
+    char rest[64] = {};
+    UINT n = ar.Read(rest, sizeof rest);
+    EXPECT_EQ(std::string(rest, n), c.rest);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Archive, ReadStringTable,
     ::testing::Values(
@@ -50,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadStringCase{"EndOfFileShortText", "ab", 9, {"ab", "<null>"}, ""},
         ReadStringCase{"EmptyFileIsNull", "", 3, {"<null>"}, ""},
         ReadStringCase{"MaxReachedBeforeLineFeed", "abc\nd", 3, {"abc", ""}, "d"},
-        ReadStringCase{"ZeroBytesAreText", std::string("a\0b", 3), 3, {std::string("a")}, ""}),
+        ReadStringCase{"ZeroBytesAreText", std::string("a\0b", 3), 3, {std::string("a")}, ""},
+        ReadStringCase{"CarriageReturnLastOfMax", "abc\rXd", 4, {"abc"}, "d"},
+        ReadStringCase{"TagsOneAfterAnother", "zebLib100zebLib100xy", 9, {"zebLib100", "zebLib100"}, "xy"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Archive, ReadShortAtEndLeavesRestOfBuffer) {
