@@ -272,13 +272,16 @@ std::vector<std::uint8_t> EncodeEntryBitmaps(std::span<const gdi::HBITMAP> bitma
     EntryList list;
     list.colours = colours;
     list.entries.reserve(bitmaps.size());
-    for (gdi::HBITMAP bitmap : bitmaps) {
+    // The rows as the platform hands them out, filler and all.
+    std::vector<std::vector<std::uint8_t>> rows(bitmaps.size());
+    for (std::size_t k = 0; k < bitmaps.size(); ++k) {
         gdi::BITMAP bm;
-        if (gdi::GetObject(bitmap, sizeof(bm), &bm) != int(sizeof(bm)) || bm.bmBitsPixel != 8) return {};
-        const gdi::BYTE* bits = gdi::BitmapData(bitmap);
-        if (!bits || bm.bmWidthBytes != DeviceRowBytes(bm.bmWidth, 8)) return {};
-        list.entries.push_back({bm.bmWidth, bm.bmHeight,
-                                std::span(bits, std::size_t(bm.bmWidthBytes) * std::size_t(bm.bmHeight))});
+        if (gdi::GetObject(bitmaps[k], sizeof(bm), &bm) != int(sizeof(bm)) || bm.bmBitsPixel != 8) return {};
+        if (bm.bmWidthBytes != DeviceRowBytes(bm.bmWidth, 8)) return {};
+        rows[k].resize(std::size_t(bm.bmWidthBytes) * std::size_t(bm.bmHeight));
+        if (gdi::GetBitmapBits(bitmaps[k], gdi::LONG(rows[k].size()), rows[k].data()) != gdi::LONG(rows[k].size()))
+            return {};
+        list.entries.push_back({bm.bmWidth, bm.bmHeight, std::span<const std::uint8_t>(rows[k])});
     }
     return EncodeEntries(list);
 }
