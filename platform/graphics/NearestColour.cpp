@@ -269,19 +269,27 @@ __attribute__((target("avx2"))) int MapRowAvx2(const std::uint32_t* cells, const
         const __m256i r = _mm256_srli_epi32(px, 16);
         const __m256i g = _mm256_and_si256(_mm256_srli_epi32(px, 8), low8);
         const __m256i bl = _mm256_and_si256(px, low8);
-        __m256i best = _mm256_setzero_si256(), bestDistance = _mm256_set1_epi32(0x7FFFFFFF);
-        for (int c = 0; c < 4; ++c) {
+        auto candidate = [&](int c, __m256i& distance) __attribute__((target("avx2"))) {
             const __m256i position = _mm256_and_si256(_mm256_srli_epi32(record, 8 * c), low8);
             const __m256i colour = _mm256_i32gather_epi32(reinterpret_cast<const int*>(packed), position, 4);
             const __m256i dr = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(colour, 16), low8), r);
             const __m256i dg = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(colour, 8), low8), g);
             const __m256i db = _mm256_sub_epi32(_mm256_and_si256(colour, low8), bl);
-            const __m256i d = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(dr, dr), _mm256_mullo_epi32(dg, dg)),
-                                               _mm256_mullo_epi32(db, db));
-            const __m256i nearer = _mm256_cmpgt_epi32(bestDistance, d);
-            best = _mm256_blendv_epi8(best, colour, nearer);
-            bestDistance = _mm256_min_epi32(bestDistance, d);
-        }
+            distance = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(dr, dr), _mm256_mullo_epi32(dg, dg)),
+                                        _mm256_mullo_epi32(db, db));
+            return colour;
+        };
+        // The nearer of each pair, then of the two winners: the earlier
+        // candidate keeps a tie at each step.
+        auto nearer = [&](const __m256i& a, const __m256i& da, const __m256i& b, const __m256i& db,
+                         __m256i& d) __attribute__((target("avx2"))) {
+            d = _mm256_min_epi32(da, db);
+            return _mm256_blendv_epi8(a, b, _mm256_cmpgt_epi32(da, db));
+        };
+        __m256i d0, d1, d2, d3, d01, d23, d;
+        const __m256i c0 = candidate(0, d0), c1 = candidate(1, d1), c2 = candidate(2, d2), c3 = candidate(3, d3);
+        const __m256i c01 = nearer(c0, d0, c1, d1, d01), c23 = nearer(c2, d2, c3, d3, d23);
+        const __m256i best = nearer(c01, d01, c23, d23, d);
         const __m256i slots = _mm256_srli_epi32(best, 24);
         const __m256i words = _mm256_packus_epi32(slots, slots);
         const __m256i bytes = _mm256_packus_epi16(words, words);
