@@ -14,6 +14,7 @@
 // |   +13  | W x H  |   pixels, column by column, each column top to bottom; one   |
 // |        |        |   index into the file's palette per pixel                    |
 #include <algorithm>
+#include <malloc.h>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -48,8 +49,14 @@ constexpr std::size_t kMaxEntryBytes = std::size_t(1) << 30;
 // A load stages the pixels it reads in a few buffers of this size, hands
 // them to its threads in jobs of about kPieceBytes, and makes the entries in
 // groups of at most kEntriesMadeAtOnce entries or about kBytesMadeAtOnce pixels.
-constexpr std::size_t kStagingBytes = std::size_t(512) << 10;
-constexpr unsigned kStagingBuffers = 3;
+// Each buffer is a 32nd of the file, within these bounds: a column of 65535
+// pixels always fits.
+constexpr std::size_t kStagingBytes = std::size_t(1) << 20;
+constexpr std::size_t kSmallestStaging = std::size_t(64) << 10;
+constexpr unsigned kStagingBuffers = 4;
+// Fresh pages of the entries stop coming faster beyond a few threads
+// faulting them in at once (the kernel takes one lock for them all).
+constexpr unsigned kLoadThreads = 4;
 constexpr std::size_t kEntriesMadeAtOnce = 4096;
 constexpr std::size_t kBytesMadeAtOnce = std::size_t(8) << 20;
 
@@ -220,6 +227,20 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
     if (waitingBytes > 0) ar.Write(waiting, UINT(waitingBytes));
 }
 
+// While a load makes storage on one thread and faults its pages in on
+// others, the heap grows in large steps: each step changes the heap's
+// mapping and holds up every thread touching a fresh page of it.
+class HeapGrowth {
+public:
+    HeapGrowth() { ::mallopt(M_TOP_PAD, int(kBytesMadeAtOnce)); }
+    ~HeapGrowth() { ::mallopt(M_TOP_PAD, kDefaultTopPad); }
+    HeapGrowth(const HeapGrowth&) = delete;
+    HeapGrowth& operator=(const HeapGrowth&) = delete;
+
+private:
+    static constexpr int kDefaultTopPad = 128 * 1024;  // glibc's own
+};
+
 void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
     char magic[kMagicLength + 1];
     ar.ReadString(magic, kMagicLength);
@@ -275,7 +296,8 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
         unsigned staging = 0;
         Group* group = nullptr;
     };
-    const std::size_t stagingBytes = std::size_t(std::min<ULONGLONG>(kStagingBytes, entryBytes));
+    const std::size_t stagingBytes =
+        std::size_t(std::min<ULONGLONG>(std::clamp<ULONGLONG>(entryBytes / 32, kSmallestStaging, kStagingBytes), entryBytes));
     std::unique_ptr<BYTE[]> staging[kStagingBuffers];
     std::size_t stagingBusy[kStagingBuffers] = {};  // jobs not yet done, guarded by lock
     std::mutex lock;
@@ -455,7 +477,9 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
 
     // Entries that small go at once, on this thread: other threads would only wait.
     const bool smallEntries = entryBytes / count <= kInlineBytes + kTagLength + 4;
-    const unsigned parts = smallEntries ? 1 : gdi::WorkerCount(std::size_t(std::min<ULONGLONG>(entryBytes, ~std::size_t(0))));
+    const HeapGrowth growth;
+    const unsigned parts =
+        smallEntries ? 1 : std::min(kLoadThreads, gdi::WorkerCount(std::size_t(std::min<ULONGLONG>(entryBytes, ~std::size_t(0)))));
     std::exception_ptr failure;
     gdi::RunParts(parts, [&](unsigned part) {
         if (part > 0) return worker();
