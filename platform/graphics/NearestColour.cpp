@@ -31,8 +31,20 @@ NearestColourGrid::NearestColourGrid(const ColourSet& set)
         if (seen) continue;
         m_colours[std::size_t(m_count)] = colour;
         m_packed[std::size_t(m_count)] = std::uint32_t(colour.slot) << 24 | (c & 0xFFFFFF);
-        m_all[std::size_t(m_count)] = std::uint8_t(m_count);
         ++m_count;
+    }
+    m_axisTerms = std::make_unique<AxisTerms>();
+    constexpr int span = (1 << kCoarseShift) - 1;
+    for (int k = 0; k < m_count; ++k) {
+        const Colour& c = m_colours[std::size_t(k)];
+        const int component[3] = {c.r, c.g, c.b};
+        for (int a = 0; a < 3; ++a)
+            for (int i = 0; i < AxisTerms::kSpans; ++i) {
+                const int e = component[a], l = i << kCoarseShift, h = l + span;
+                const int below = e < l ? l - e : (e > h ? e - h : 0), far = std::max(e - l, h - e);
+                m_axisTerms->nearest[a][std::size_t(i)][std::size_t(k)] = below * below;
+                m_axisTerms->farthest[a][std::size_t(i)][std::size_t(k)] = far * far;
+            }
     }
 }
 
@@ -61,12 +73,23 @@ void NearestColourGrid::Select(const int lo[3], int shift, const std::uint8_t* f
         if (minDistance[std::size_t(k)] <= bound) keep(from[k]);
 }
 
+template <class Keep>
+void NearestColourGrid::SelectCoarse(int coarse, Keep keep) const {
+    constexpr int bits = 8 - kCoarseShift, mask = (1 << bits) - 1;
+    const std::size_t at[3] = {std::size_t(coarse >> (2 * bits)), std::size_t(coarse >> bits & mask),
+                               std::size_t(coarse & mask)};
+    const AxisTerms& t = *m_axisTerms;
+    const int *nr = t.nearest[0][at[0]].data(), *ng = t.nearest[1][at[1]].data(), *nb = t.nearest[2][at[2]].data();
+    const int *fr = t.farthest[0][at[0]].data(), *fg = t.farthest[1][at[1]].data(), *fb = t.farthest[2][at[2]].data();
+    int bound = std::numeric_limits<int>::max();
+    for (int k = 0; k < m_count; ++k) bound = std::min(bound, fr[k] + fg[k] + fb[k]);
+    for (int k = 0; k < m_count; ++k)
+        if (nr[k] + ng[k] + nb[k] <= bound) keep(k);
+}
+
 void NearestColourGrid::BuildCoarse(int coarse) {
-    constexpr int bits = 8 - kCoarseShift;
-    const int lo[3] = {(coarse >> (2 * bits)) << kCoarseShift, ((coarse >> bits) & ((1 << bits) - 1)) << kCoarseShift,
-                       (coarse & ((1 << bits) - 1)) << kCoarseShift};
     const std::size_t start = m_coarseLists.size();
-    Select(lo, kCoarseShift, m_all.data(), m_count, [&](int i) { m_coarseLists.push_back(std::uint8_t(i)); });
+    SelectCoarse(coarse, [&](int i) { m_coarseLists.push_back(std::uint8_t(i)); });
     m_coarseStart[std::size_t(coarse)] = std::uint32_t(start);
     m_coarseLength[std::size_t(coarse)] = std::uint16_t(m_coarseLists.size() - start);
 }
@@ -154,13 +177,9 @@ void NearestColourGrid::BuildAll(unsigned threads) {
         RunItems(threads, runs, [&](std::size_t k) {
             try {
                 for (int coarse = firstCoarse(k); coarse < firstCoarse(k + 1); ++coarse) {
-                    constexpr int bits = 8 - kCoarseShift;
-                    const int lo[3] = {(coarse >> (2 * bits)) << kCoarseShift,
-                                       ((coarse >> bits) & ((1 << bits) - 1)) << kCoarseShift,
-                                       (coarse & ((1 << bits) - 1)) << kCoarseShift};
                     auto& out = parts[k];
                     const std::size_t start = out.size();
-                    Select(lo, kCoarseShift, m_all.data(), m_count, [&](int i) { out.push_back(std::uint8_t(i)); });
+                    SelectCoarse(coarse, [&](int i) { out.push_back(std::uint8_t(i)); });
                     starts[std::size_t(coarse)] = std::uint32_t(start);
                     lengths[std::size_t(coarse)] = std::uint16_t(out.size() - start);
                 }

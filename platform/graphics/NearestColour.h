@@ -88,6 +88,9 @@ private:
     // somewhere in the cube of side 2^shift at lo, in the order of from.
     template <class Keep>
     void Select(const int lo[3], int shift, const std::uint8_t* from, int n, Keep keep) const;
+    // The same for coarse cell coarse and the whole set, from AxisTerms.
+    template <class Keep>
+    void SelectCoarse(int coarse, Keep keep) const;
     void BuildCoarse(int coarse);
     void BuildOne(DWORD rgb);
     // A cell's record; a list goes to lists, numbered from its size on.
@@ -101,7 +104,14 @@ private:
     int m_count = 0;  // distinct colours, first occurrence of each kept
     std::array<Colour, 256> m_colours{};
     std::array<std::uint32_t, 256> m_packed{};  // the same as slot << 24 | 0xRRGGBB
-    std::array<std::uint8_t, 256> m_all{};
+    // Per axis and coarse span of levels on it, each colour's squared
+    // distance to the span's nearest and farthest level: a coarse cell's
+    // least and greatest distances are sums of three (no axis work per cell).
+    struct AxisTerms {
+        static constexpr int kSpans = 1 << (8 - kCoarseShift);
+        std::array<std::array<int, 256>, kSpans> nearest[3], farthest[3];
+    };
+    std::unique_ptr<AxisTerms> m_axisTerms;
     std::vector<std::uint8_t> m_coarseLists;
     std::vector<std::uint32_t> m_coarseStart;
     std::vector<std::uint16_t> m_coarseLength;  // 0: not built yet
