@@ -2,26 +2,13 @@
 // as files for other programs, named by their index, in a folder the user
 // picks with the file dialog; the name chosen there gives the folder and,
 // by its extension, the format.
-#include <cstdio>
 #include <filesystem>
 #include <vector>
 
-#include "library/EntryFile.h"
-#include "library/LibraryColours.h"
-#include "platform/framework/Exceptions.h"
 #include "platform/framework/File.h"
 #include "platform/framework/Prompt.h"
+#include "view/EntryFiles.h"
 #include "view/ZEBkitView.h"
-
-namespace {
-
-CString EntryFileName(int index, EntryFileFormat format) {
-    char name[32];
-    std::snprintf(name, sizeof name, format == EntryFileFormat::Bmp ? "%04d.bmp" : "%04d.png", index);
-    return name;
-}
-
-}  // namespace
 
 void CZEBkitView::OnFileExportEntries() {
     CZEBkitDoc* doc = GetDocument();
@@ -47,25 +34,12 @@ void CZEBkitView::OnFileExportEntries() {
 
     // Every file is made before the first is written: an entry that cannot
     // be exported stops the export with nothing written.
-    const LibraryColours colours(*doc);
-    std::vector<std::pair<std::filesystem::path, std::vector<std::uint8_t>>> files;
+    const std::vector<NamedFile> files = MakeEntryFiles(*doc, entries, format, "exported");
     std::vector<CString> existing;
-    WithMemoryException([&] {
-        for (int k : entries) {
-            std::vector<std::uint8_t> bytes;
-            try {
-                bytes = EncodeEntryFile(doc->m_bitmaps[k]->GetSafeHandle(), colours, format);
-            } catch (const EntryFileError& e) {
-                AfxMessageBox("Entry " + std::to_string(k) + " cannot be exported: " + e.what(), MB_ICONEXCLAMATION);
-                files.clear();
-                return;
-            }
-            const std::filesystem::path path = folder / EntryFileName(k, format);
-            std::error_code error;
-            if (std::filesystem::exists(path, error)) existing.push_back(path.filename().string());
-            files.emplace_back(path, std::move(bytes));
-        }
-    });
+    for (const NamedFile& file : files) {
+        std::error_code error;
+        if (std::filesystem::exists(folder / file.name, error)) existing.push_back(file.name);
+    }
     if (files.empty()) return;
     if (!existing.empty()) {
         const CString question =
@@ -75,11 +49,12 @@ void CZEBkitView::OnFileExportEntries() {
                       ".\nDo you want to replace them?";
         if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     }
-    for (const auto& [path, bytes] : files) {
+    for (const NamedFile& named : files) {
+        const CString path = (folder / named.name).string();
         CFile file;
-        CFileException error(CFileException::none, 0, path.string());
-        if (!file.Open(path.string(), CFile::modeCreate | CFile::modeWrite, &error)) throw error;
-        file.Write(bytes.data(), UINT(bytes.size()));
+        CFileException error(CFileException::none, 0, path);
+        if (!file.Open(path, CFile::modeCreate | CFile::modeWrite, &error)) throw error;
+        file.Write(named.bytes.data(), UINT(named.bytes.size()));
         file.Close();
     }
 }

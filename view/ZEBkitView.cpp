@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -10,8 +11,10 @@
 #include "library/LibraryColours.h"
 #include "platform/framework/ClientDC.h"
 #include "platform/framework/CommandIds.h"
+#include "platform/framework/DragSource.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/WinApp.h"
+#include "view/EntryFiles.h"
 #include "view/StripDrawing.h"
 
 namespace {
@@ -237,16 +240,30 @@ void CZEBkitView::ShowPointerText(const CString& text) {
 }
 
 void CZEBkitView::OnMouseMove(UINT flags, POINT point) {
-    (void)flags;
     ShowPointerText(DescribePoint(StripPoint(point)));
+    if (m_pendingDrag && !(flags & MK_LBUTTON)) m_pendingDrag.reset();
+    if (m_pendingDrag &&
+        std::abs(point.x - m_pendingDrag->from.x) + std::abs(point.y - m_pendingDrag->from.y) >= AfxGetDragDistance()) {
+        const PendingDrag drag = std::move(*m_pendingDrag);
+        m_pendingDrag.reset();
+        if (drag.revision == GetDocument()->GetRevision()) DragOut(drag.entries);
+    }
     Default();
+}
+
+void CZEBkitView::DragOut(const std::vector<int>& entries) {
+    SetSelection(entries);
+    Invalidate(TRUE);
+    const std::vector<NamedFile> files = MakeEntryFiles(*GetDocument(), entries, EntryFileFormat::Png, "dragged out");
+    if (files.empty()) return;
+    AfxDragOut(*this, files, files.front().bytes);
 }
 
 void CZEBkitView::OnMouseLeave() { ShowPointerText({}); }
 
 void CZEBkitView::OnLButtonDown(UINT flags, POINT point) {
-    (void)flags;
     const int hit = EntryAt(StripPoint(point));
+    const std::vector<int> before = GetSelection();
     if (hit >= 0 && (flags & MK_CONTROL)) {
         // Adds the entry, or takes it out.
         std::vector<int> selection = GetSelection();
@@ -281,6 +298,14 @@ void CZEBkitView::OnLButtonDown(UINT flags, POINT point) {
             GetDocument()->MoveBitmap(m_nSelected, hit);
             m_nSelected = -1;
         }
+    }
+    // A press that moved entries, or one with Ctrl or Shift, drags nothing.
+    m_pendingDrag.reset();
+    if (hit >= 0 && !(flags & (MK_CONTROL | MK_SHIFT))) {
+        if (std::ranges::binary_search(before, hit))
+            m_pendingDrag = PendingDrag{point, before, GetDocument()->GetRevision()};
+        else if (before.empty() && m_nSelected == hit && m_moreSelected.empty())
+            m_pendingDrag = PendingDrag{point, {hit}, GetDocument()->GetRevision()};
     }
     Invalidate(TRUE);
     Default();
@@ -329,6 +354,7 @@ void CZEBkitView::OnKeyDown(UINT key, UINT repeatCount, UINT flags) {
 void CZEBkitView::OnLButtonUp(UINT flags, POINT point) {
     (void)flags;
     (void)point;
+    m_pendingDrag.reset();
     Default();
 }
 

@@ -3,8 +3,13 @@
 // The selected entry (m_nSelected, -1 for none) is drawn inverted against the
 // background, inside a dotted frame. A press selects, moves or deselects;
 // Delete removes the selected entry; the arrow, page, Home and End keys move
-// the view; the edit commands exchange entries with the clipboard.
+// the view; the edit commands exchange entries with the clipboard; selected
+// entries dragged out of the window go to other programs as PNG files.
 #pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/ScrollView.h"
@@ -98,6 +103,9 @@ private:
     void MoveSelectedTo(int to);
     // The client point in strip coordinates.
     POINT StripPoint(POINT client);
+    // Offers the entries to other programs as PNG files and the first as an
+    // image, selected while they go; nothing in the library changes.
+    void DragOut(const std::vector<int>& entries);
     void ShowPointerText(const CString& text);
 
     mutable StripLayoutCache m_layout;
@@ -105,4 +113,13 @@ private:
     bool m_zoomRead = false;      // from the settings, at the first initial update
     bool m_pointerShown = false;  // the message line tells of the pointer
     int m_nAnchor = -1;           // the entry last clicked: where a Shift+click range starts
+    // A plain press on an entry that was selected (which deselected it) or
+    // that it selected: moved far enough with the button held, it drags
+    // those entries out. Any change to the library since the press ends it.
+    struct PendingDrag {
+        POINT from;
+        std::vector<int> entries;
+        std::uint64_t revision;
+    };
+    std::optional<PendingDrag> m_pendingDrag;
 };

@@ -23,7 +23,9 @@
 //                  Escape as IDCANCEL, the close box as IDCANCEL)
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/framework/Wnd.h"
 
@@ -77,6 +79,13 @@ public:
     virtual bool GetScrollTrackPos(int bar, int* pos) const { (void)bar; (void)pos; return false; }
     // Thickness of the bars: cx the width of a vertical bar, cy the height of a horizontal one.
     virtual SIZE ScrollBarExtent() const { return SIZE{0, 0}; }
+
+    // Offers the files (full paths) as a list of files and image (PNG bytes,
+    // when not empty) as an image to whatever the user drops them on, as a
+    // copy; returns once the drag is over, true when a target took them.
+    virtual bool DragOut(const std::vector<CString>& files, const std::vector<std::uint8_t>& image) {
+        (void)files; (void)image; return false;
+    }
 };
 
 // A window with no native side: drawing and input never reach a screen.
@@ -118,6 +127,9 @@ public:
     virtual SIZE ScreenSize() const = 0;
     // Caps/Num/Scroll Lock (VK_CAPITAL, VK_NUMLOCK, VK_SCROLL); false where unknown.
     virtual bool IsKeyToggled(UINT vk) const { (void)vk; return false; }
+    // How far the pointer moves with the button held before a press becomes a drag.
+    static constexpr int kDefaultDragDistance = 4;
+    virtual int DragDistance() const { return kDefaultDragDistance; }
 };
 
 // Installs the backend (not owned); null removes it.

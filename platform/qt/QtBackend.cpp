@@ -276,6 +276,8 @@ SIZE QtBackend::ScreenSize() const {
 
 bool QtBackend::IsKeyToggled(UINT vk) const { return m_lockKeys ? m_lockKeys(vk) : false; }
 
+int QtBackend::DragDistance() const { return QApplication::startDragDistance(); }
+
 QtBackend& EnsureQtBackend() {
     if (!QCoreApplication::instance()) {
         static int argc = 1;

@@ -33,6 +33,7 @@ public:
     void SetWaitCursor(bool on) override;
     SIZE ScreenSize() const override;
     bool IsKeyToggled(UINT vk) const override;
+    int DragDistance() const override;
 
     // Where the lock keys can be read (an X11 keyboard), a probe answers them;
     // without one the indicators stay blank.

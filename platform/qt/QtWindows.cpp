@@ -25,6 +25,7 @@
 #include "platform/framework/StatusBar.h"
 #include "platform/framework/View.h"
 #include "platform/qt/QtBusyEvents.h"
+#include "platform/qt/QtDragSource.h"
 #include "platform/qt/QtString.h"
 #include "platform/qt/QtSurfaceImage.h"
 #include "platform/qt/QtViewInput.h"
@@ -61,7 +62,8 @@ protected:
         if (owner) owner->SendMessage(WM_CLOSE);
     }
     void dragEnterEvent(QDragEnterEvent* e) override {
-        if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+        // Entries dragged out of this program's own view are not dropped back into it.
+        if (e->mimeData()->hasUrls() && !e->source()) e->acceptProposedAction();
     }
     void dropEvent(QDropEvent* e) override {
         if (!owner) return;
@@ -104,6 +106,12 @@ public:
         // Over the bars, too, the wheel moves by the view's distances, not by the bars' steps.
         horizontalScrollBar()->installEventFilter(this);
         verticalScrollBar()->installEventFilter(this);
+    }
+    // The drag takes the press that began it, release included: the next
+    // press is a first one again.
+    bool DragOut(const std::vector<CString>& files, const std::vector<std::uint8_t>& png) {
+        m_pressArmed = false;
+        return DragFilesOut(viewport(), files, png);
     }
 
 protected:
@@ -282,6 +290,10 @@ public:
     }
     void AcceptDrops(bool accept) override {
         if (m_widget) m_widget->setAcceptDrops(accept);
+    }
+    bool DragOut(const std::vector<CString>& files, const std::vector<std::uint8_t>& image) override {
+        if (auto* view = dynamic_cast<ViewWidget*>(m_widget.data())) return view->DragOut(files, image);
+        return DragFilesOut(m_widget.data(), files, image);
     }
     void BringToFront() override {
         if (!m_widget) return;

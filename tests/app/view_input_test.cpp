@@ -3,6 +3,7 @@
 // the scroll bar's thumb dragged past 16-bit positions, new entries coming
 // into view, and the frame that marks the selection on the screen.
 #include <QClipboard>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScrollBar>
@@ -11,6 +12,7 @@
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
 #include <QtTest/QTest>
+#include <QTimer>
 
 #include <fstream>
 
@@ -516,6 +518,67 @@ TEST_F(ViewInput, TheSelectionIsVisiblyMarked) {
     const QImage scrolled = Shown();
     EXPECT_EQ(At(scrolled, 50 - 3, 8), 0u);  // strip (50, 8): 50 + 8 is even
     EXPECT_EQ(At(scrolled, 51 - 3, 8), kWhite);
+}
+
+// ---- Presses that move the pointer ---------------------------------------
+
+// A press on an entry, the pointer moved with the button held, the release:
+// short of the desktop's drag distance, and wherever a press moves entries
+// or has Ctrl or Shift, it is the click it always was and no drag begins
+// (one that did would stay up here; it is cancelled and counted as wrong).
+struct PressAndMove {
+    const char* name;
+    std::vector<int> selected;  // before the press
+    QPoint at;
+    int by;  // along both axes together, in drag distances, rounded down
+    bool beyond;
+    Qt::KeyboardModifiers mods;
+    const char* order;
+    std::vector<int> after;
+};
+
+TEST_F(ViewInput, PressesThatMoveThePointerStayClicks) {
+    const int distance = QApplication::startDragDistance();
+    ASSERT_GT(distance, 2);
+    // A at x 10, B at 52, C at 78, D at 152, all from y 10.
+    const PressAndMove cases[] = {
+        {"selected, moved short", {0}, {12, 12}, 1, false, {}, "ABCD", {}},
+        {"unselected, moved short", {}, {54, 12}, 1, false, {}, "ABCD", {1}},
+        {"moves A onto C, moved far", {0}, {80, 12}, 3, true, {}, "BCAD", {}},
+        {"moves A and B onto D, moved far", {0, 1}, {154, 12}, 3, true, {}, "CDAB", {}},
+        {"Ctrl on a selected one, moved far", {0, 2}, {80, 12}, 3, true, Qt::ControlModifier, "ABCD", {0}},
+        {"Shift from A, moved far", {0}, {54, 12}, 3, true, Qt::ShiftModifier, "ABCD", {0, 1}},
+        {"in a gap, moved far", {1}, {45, 12}, 3, true, {}, "ABCD", {1}},
+    };
+    for (const PressAndMove& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.Reset();
+        editor.AddEntries(ABCD());
+        // Selected by Ctrl+clicks: the last one is where a Shift+click starts.
+        for (int k : c.selected)
+            QTest::mouseClick(editor.Viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              QPoint(int(View().GetStripLayout().GetEntryRect(k).left) + 1, 12), 500);
+        ASSERT_EQ(View().GetSelection(), c.selected);
+        bool dragged = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (editor.Viewport()->findChild<QDrag*>()) {
+                dragged = true;
+                QDrag::cancel();
+            }
+        });
+        watch.start(20);
+        const int step = c.beyond ? c.by * distance : distance - 1;
+        const QPoint to = c.at + QPoint(step / 2 + step % 2, step / 2);
+        QTest::mousePress(editor.Viewport(), Qt::LeftButton, c.mods, c.at, 500);
+        QTest::mouseMove(editor.Viewport(), c.at + QPoint(1, 0));
+        QTest::mouseMove(editor.Viewport(), to);
+        QTest::mouseRelease(editor.Viewport(), Qt::LeftButton, c.mods, to);
+        ProcessEvents();
+        EXPECT_FALSE(dragged);
+        EXPECT_EQ(Order(editor.Doc()), c.order);
+        EXPECT_EQ(View().GetSelection(), c.after);
+    }
 }
 
 }  // namespace

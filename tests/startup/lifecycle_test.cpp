@@ -16,6 +16,7 @@
 
 #include "platform/qt/IpcService.h"
 #include "tests/support/programs.h"
+#include "tests/support/x_input_turn.h"
 
 namespace fs = std::filesystem;
 using namespace zebtest;
@@ -125,6 +126,7 @@ TEST_F(Lifecycle, CtrlQQuits) {
     const char* display = XDisplay();
     if (!display) GTEST_SKIP() << "no X server (ZEB_X_DISPLAY)";
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+    const XInputTurn turn(display);  // the keys go to whatever window has the focus
     const fs::path lib = Library("quit.zeb");
     Child child(Env("xcb") + "DISPLAY=" + display + " " + Quote(ZebkitPath()) + " " + Quote(lib.string()));
     ASSERT_TRUE(WaitUntilUp(child));

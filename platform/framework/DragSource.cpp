@@ -1,0 +1,46 @@
+#include "platform/framework/DragSource.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+
+#include "platform/desktop/PrivateTempFolder.h"
+#include "platform/framework/Backend.h"
+#include "platform/framework/Exceptions.h"
+#include "platform/framework/File.h"
+
+namespace {
+
+// The folder of the last drag, kept for its drop target until the next drag
+// or the end of the run.
+std::unique_ptr<PrivateTempFolder>& LastDragFolder() {
+    static std::unique_ptr<PrivateTempFolder> folder;
+    return folder;
+}
+
+}  // namespace
+
+BOOL AfxDragOut(CWnd& source, const std::vector<NamedFile>& files, const std::vector<std::uint8_t>& image) {
+    WindowImpl* impl = source.GetImpl();
+    if (!impl || files.empty()) return FALSE;
+    std::unique_ptr<PrivateTempFolder>& folder = LastDragFolder();
+    folder.reset();
+    folder = std::make_unique<PrivateTempFolder>("zebkit-drag-");
+    if (folder->Path().empty()) CFileException::ThrowErrno(folder->Error(), folder->Base().string());
+    std::vector<CString> paths;
+    for (const NamedFile& file : files) {
+        const CString path = (folder->Path() / std::filesystem::path(file.name).filename()).string();
+        CFile out;
+        CFileException error(CFileException::none, 0, path);
+        if (!out.Open(path, CFile::modeCreate | CFile::modeWrite, &error)) throw error;
+        out.Write(file.bytes.data(), UINT(file.bytes.size()));
+        out.Close();
+        paths.push_back(path);
+    }
+    return impl->DragOut(paths, image) ? TRUE : FALSE;
+}
+
+int AfxGetDragDistance() {
+    Backend* backend = AfxGetBackend();
+    return backend ? backend->DragDistance() : Backend::kDefaultDragDistance;
+}
