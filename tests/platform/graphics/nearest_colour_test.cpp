@@ -34,6 +34,23 @@ TEST_P(GridTies, AnswerTheLowestSlotOfTheNearest) {
     built.BuildAll(3);
     EXPECT_EQ(built.NearestBuilt(c.colour), c.expected);
     EXPECT_EQ(nearestInSet(set, c.colour, -1), c.expected);  // the definition agrees
+    // The same colour in every lane of the eight-at-a-time search, between
+    // the palette's own colours, as 3- and 4-byte pixels.
+    for (const std::size_t pixelBytes : {3, 4}) {
+        constexpr int kWidth = 40;
+        std::vector<BYTE> row(std::size_t(kWidth) * pixelBytes);
+        std::vector<DWORD> colours(kWidth);
+        for (int x = 0; x < kWidth; ++x) {
+            colours[std::size_t(x)] = x % 3 == 2 ? c.palette[std::size_t(x) % c.palette.size()] : c.colour;
+            for (std::size_t b = 0; b < 3; ++b) row[std::size_t(x) * pixelBytes + b] = BYTE(colours[std::size_t(x)] >> (8 * b));
+        }
+        std::vector<BYTE> out(kWidth, 0xEE);
+        for (int x = built.MapRowBuilt(row.data(), pixelBytes, out.data(), kWidth); x < kWidth; ++x)
+            out[std::size_t(x)] = BYTE(built.NearestBuilt(colours[std::size_t(x)]));
+        for (int x = 0; x < kWidth; ++x)
+            EXPECT_EQ(out[std::size_t(x)], nearestInSet(set, colours[std::size_t(x)], -1))
+                << pixelBytes << " bytes, pixel " << x;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
