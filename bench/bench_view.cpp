@@ -3,7 +3,8 @@
 // repainted area meets is found by a binary search over the strip layout,
 // and only the entries that meet it are drawn, so the long strip should cost
 // no more than the short one wherever it is scrolled to. The counter
-// "x_short" of the long cases gives that ratio.
+// "x_short" of the long cases gives that ratio. Last, what a drag out of
+// many entries costs before it starts.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +13,8 @@
 
 #include "library/ZEBkitDoc.h"
 #include "platform/framework/Backend.h"
+#include "platform/framework/DragSource.h"
+#include "view/EntryFiles.h"
 #include "view/ZEBkitView.h"
 
 namespace {
@@ -113,6 +116,21 @@ void BM_RepaintZoomed65535(benchmark::State& state) {
     state.counters["x_1x"] = SecondsPerZoomedRepaint(library, zoom, 50) / actual;
 }
 BENCHMARK(BM_RepaintZoomed65535)->Arg(1)->Arg(2)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+// Dragging entries out: before the drag starts, each entry becomes a PNG file
+// in the drag's own folder (the window here has no native side, so the drag
+// itself ends at once). Argument: how many of 10,000 entries are dragged.
+void BM_DragOutFiles(benchmark::State& state) {
+    static Library library(10000);
+    std::vector<int> entries(std::size_t(state.range(0)));
+    for (std::size_t k = 0; k < entries.size(); ++k) entries[k] = int(k);
+    for (auto _ : state) {
+        const std::vector<NamedFile> files = MakeEntryFiles(library.doc, entries, EntryFileFormat::Png, "dragged out");
+        benchmark::DoNotOptimize(AfxDragOut(library.view, files, files.front().bytes));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DragOutFiles)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

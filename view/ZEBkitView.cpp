@@ -13,6 +13,7 @@
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/DragSource.h"
 #include "platform/framework/FrameWnd.h"
+#include "platform/framework/WaitCursor.h"
 #include "platform/framework/WinApp.h"
 #include "view/EntryFiles.h"
 #include "view/StripDrawing.h"
@@ -254,7 +255,11 @@ void CZEBkitView::OnMouseMove(UINT flags, POINT point) {
 void CZEBkitView::DragOut(const std::vector<int>& entries) {
     SetSelection(entries);
     Invalidate(TRUE);
-    const std::vector<NamedFile> files = MakeEntryFiles(*GetDocument(), entries, EntryFileFormat::Png, "dragged out");
+    std::vector<NamedFile> files;
+    {
+        CWaitCursor wait;  // many entries take a while; gone again before a failure is told
+        files = MakeEntryFiles(*GetDocument(), entries, EntryFileFormat::Png, "dragged out");
+    }
     if (files.empty()) return;
     AfxDragOut(*this, files, files.front().bytes);
 }

@@ -8,6 +8,7 @@
 #include "platform/framework/Backend.h"
 #include "platform/framework/Exceptions.h"
 #include "platform/framework/File.h"
+#include "platform/framework/WaitCursor.h"
 
 namespace {
 
@@ -28,14 +29,17 @@ BOOL AfxDragOut(CWnd& source, const std::vector<NamedFile>& files, const std::ve
     folder = std::make_unique<PrivateTempFolder>("zebkit-drag-");
     if (folder->Path().empty()) CFileException::ThrowErrno(folder->Error(), folder->Base().string());
     std::vector<CString> paths;
-    for (const NamedFile& file : files) {
-        const CString path = (folder->Path() / std::filesystem::path(file.name).filename()).string();
-        CFile out;
-        CFileException error(CFileException::none, 0, path);
-        if (!out.Open(path, CFile::modeCreate | CFile::modeWrite, &error)) throw error;
-        out.Write(file.bytes.data(), UINT(file.bytes.size()));
-        out.Close();
-        paths.push_back(path);
+    {
+        CWaitCursor wait;
+        for (const NamedFile& file : files) {
+            const CString path = (folder->Path() / std::filesystem::path(file.name).filename()).string();
+            CFile out;
+            CFileException error(CFileException::none, 0, path);
+            if (!out.Open(path, CFile::modeCreate | CFile::modeWrite, &error)) throw error;
+            out.Write(file.bytes.data(), UINT(file.bytes.size()));
+            out.Close();
+            paths.push_back(path);
+        }
     }
     return impl->DragOut(paths, image) ? TRUE : FALSE;
 }
