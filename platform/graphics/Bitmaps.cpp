@@ -47,7 +47,7 @@ bool makeBitmap(int width, int height, int bitsPerPixel, BitmapObject& out, bool
         if (cleared)
             out.bits.assign(std::size_t(stride * height), 0);
         else
-            out.bits.resize(std::size_t(stride * height));
+            out.bits.reset(std::size_t(stride * height));
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include "platform/graphics/Gdi.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -37,12 +38,53 @@ struct UninitialisedAllocator : std::allocator<T> {
 };
 using PixelBytes = std::vector<BYTE, UninitialisedAllocator<BYTE>>;
 
+// One bitmap's pixel storage: a few bytes inside the object itself (a
+// library of tiny entries then makes no allocation for each one's pixels),
+// more on the heap; not cleared unless asked.
+class PixelStorage {
+public:
+    PixelStorage() = default;
+    PixelStorage(PixelStorage&& other) noexcept { *this = std::move(other); }
+    PixelStorage(const PixelStorage& other) { *this = other; }
+    PixelStorage& operator=(const PixelStorage& other) {
+        if (this != &other) {
+            reset(other.m_size);
+            std::copy_n(other.data(), m_size, data());
+        }
+        return *this;
+    }
+    PixelStorage& operator=(PixelStorage&& other) noexcept {
+        m_heap = std::move(other.m_heap);
+        m_size = std::exchange(other.m_size, 0);
+        std::copy_n(other.m_inline, kInline, m_inline);
+        return *this;
+    }
+    BYTE* data() { return m_heap ? m_heap.get() : m_inline; }
+    const BYTE* data() const { return m_heap ? m_heap.get() : m_inline; }
+    std::size_t size() const { return m_size; }
+    // Room for count bytes; what was there is not kept. Raises std::bad_alloc.
+    void reset(std::size_t count) {
+        m_heap = count > kInline ? std::make_unique_for_overwrite<BYTE[]>(count) : nullptr;
+        m_size = count;
+    }
+    void assign(std::size_t count, BYTE value) {
+        reset(count);
+        std::fill_n(data(), count, value);
+    }
+
+private:
+    static constexpr std::size_t kInline = 16;
+    std::unique_ptr<BYTE[]> m_heap;
+    std::size_t m_size = 0;
+    BYTE m_inline[kInline];
+};
+
 struct BitmapObject {
     int width = 0;
     int height = 0;
     int bitsPerPixel = 8;
     LONG widthBytes = 0;
-    PixelBytes bits;
+    PixelStorage bits;
     std::uint32_t selectedIn = 0;  // the memory context holding it, 0 for none
 };
 
