@@ -309,26 +309,23 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
     const BYTE* map = nullptr;
     BYTE mapCopy[256];
 
-    auto run = [&](const Job& job) {
+    // Takes the first job of the queue and does it, without the lock meanwhile.
+    auto runFirst = [&](std::unique_lock<std::mutex>& held) {
+        Job job = std::move(queue.front());
+        queue.pop_front();
+        held.unlock();
         for (const Piece& p : job.pieces) gdi::TransposeBytes(p.columns, p.height, p.rows, p.width, p.count, p.height, map);
-    };
-    auto done = [&](const Job& job) {
+        held.lock();
         --stagingBusy[job.staging];
         --job.group->busy;
     };
     // Runs jobs, or waits for the others', until ready() holds (lock held).
     auto helpUntil = [&](std::unique_lock<std::mutex>& held, auto ready) {
         while (!ready()) {
-            if (queue.empty()) {
+            if (queue.empty())
                 jobDone.wait(held);
-                continue;
-            }
-            Job job = std::move(queue.front());
-            queue.pop_front();
-            held.unlock();
-            run(job);
-            held.lock();
-            done(job);
+            else
+                runFirst(held);
         }
     };
     auto worker = [&] {
@@ -336,12 +333,7 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
         for (;;) {
             work.wait(held, [&] { return stop || !queue.empty(); });
             if (queue.empty()) return;
-            Job job = std::move(queue.front());
-            queue.pop_front();
-            held.unlock();
-            run(job);
-            held.lock();
-            done(job);
+            runFirst(held);
             jobDone.notify_one();  // only the reading thread waits for it
         }
     };

@@ -19,10 +19,8 @@ struct ReadStringCase {
 
 class ReadStringTable : public ::testing::TestWithParam<ReadStringCase> {};
 
-TEST_P(ReadStringTable, ReadsAsDocumented) {
-    const ReadStringCase& c = GetParam();
-    CMemFile file(Bytes(c.input));
-    CArchive ar(&file, CArchive::load);
+// The case's texts from successive ReadString calls, then its rest from one Read.
+void ExpectTexts(CArchive& ar, const ReadStringCase& c) {
     for (const std::string& expected : c.texts) {
         std::vector<char> buffer(c.maxChars + 1, 'X');
         char* got = ar.ReadString(buffer.data(), c.maxChars);
@@ -38,6 +36,13 @@ TEST_P(ReadStringTable, ReadsAsDocumented) {
     EXPECT_EQ(std::string(rest, n), c.rest);
 }
 
+TEST_P(ReadStringTable, ReadsAsDocumented) {
+    const ReadStringCase& c = GetParam();
+    CMemFile file(Bytes(c.input));
+    CArchive ar(&file, CArchive::load);
+    ExpectTexts(ar, c);
+}
+
 // The same texts when the bytes are already in the archive's buffer (a
 // byte read first fills it), where the text is read in place.
 TEST_P(ReadStringTable, ReadsTheSameFromTheBuffer) {
@@ -46,19 +51,7 @@ TEST_P(ReadStringTable, ReadsTheSameFromTheBuffer) {
     CArchive ar(&file, CArchive::load);
     char first;
     ASSERT_EQ(ar.Read(&first, 1), 1u);
-    for (const std::string& expected : c.texts) {
-        std::vector<char> buffer(c.maxChars + 1, 'X');
-        char* got = ar.ReadString(buffer.data(), c.maxChars);
-        if (expected == "<null>") {
-            EXPECT_EQ(got, nullptr);
-        } else {
-            ASSERT_EQ(got, buffer.data());
-            EXPECT_EQ(std::string(got), expected);
-        }
-    }
-    char rest[64] = {};
-    UINT n = ar.Read(rest, sizeof rest);
-    EXPECT_EQ(std::string(rest, n), c.rest);
+    ExpectTexts(ar, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(
