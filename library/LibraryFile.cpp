@@ -298,6 +298,11 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
     };
     const std::size_t stagingBytes =
         std::size_t(std::min<ULONGLONG>(std::clamp<ULONGLONG>(entryBytes / 32, kSmallestStaging, kStagingBytes), entryBytes));
+    // Entries that small go at once, on this thread: other threads would only wait.
+    const bool smallEntries = entryBytes / count <= kInlineBytes + kTagLength + 4;
+    const HeapGrowth growth;
+    const unsigned parts =
+        smallEntries ? 1 : std::min(kLoadThreads, gdi::WorkerCount(std::size_t(std::min<ULONGLONG>(entryBytes, ~std::size_t(0)))));
     std::unique_ptr<BYTE[]> staging[kStagingBuffers];
     std::size_t stagingBusy[kStagingBuffers] = {};  // jobs not yet done, guarded by lock
     std::mutex lock;
@@ -467,11 +472,6 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
         finishReady();
     };
 
-    // Entries that small go at once, on this thread: other threads would only wait.
-    const bool smallEntries = entryBytes / count <= kInlineBytes + kTagLength + 4;
-    const HeapGrowth growth;
-    const unsigned parts =
-        smallEntries ? 1 : std::min(kLoadThreads, gdi::WorkerCount(std::size_t(std::min<ULONGLONG>(entryBytes, ~std::size_t(0)))));
     std::exception_ptr failure;
     gdi::RunParts(parts, [&](unsigned part) {
         if (part > 0) return worker();
