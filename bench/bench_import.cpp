@@ -1,10 +1,12 @@
-// Bitmap import: decoding alone for each layout, and the whole import of a
-// file (read, decode, map onto a different library palette, append).
+// Bitmap import: decoding alone for each layout, and the whole import of an
+// 8-bit and of a 24-bit file (read, decode, map onto a different library
+// palette, append).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,35 @@ void BM_ImportFile(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImportFile)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// The whole import of a 24-bit file of random colours (every pixel a new
+// one, the worst case for any cache of colours) onto another library
+// palette: read in bands and mapped by the nearest-colour grid on every
+// usable CPU, so wall time is what counts.
+void BM_ImportTrueColourFile(benchmark::State& state) {
+    const int side = int(state.range(0));
+    zebtest::BmpSpec spec;
+    spec.width = side;
+    spec.height = side;
+    spec.bitCount = 24;
+    spec.pixels.resize(std::size_t((side * 3 + 3) & ~3) * std::size_t(side));
+    std::mt19937 random(1);
+    for (std::uint8_t& b : spec.pixels) b = std::uint8_t(random());
+    const std::string palette = WriteTemp("zeb-bench-palette.bmp", MakeFile(1, 8, false, 1));
+    const std::string big = WriteTemp("zeb-bench-big24.bmp", zebtest::BuildBmp(spec));
+    CZEBkitDoc doc;
+    ImportBitmapFile(doc, palette);
+    for (auto _ : state) {
+        ImportBitmapFile(doc, big);
+        state.PauseTiming();
+        doc.RemoveBitmap(int(doc.m_bitmaps.GetSize()) - 1);
+        state.ResumeTiming();
+    }
+    doc.DeleteContents();
+    std::remove(palette.c_str());
+    std::remove(big.c_str());
+}
+BENCHMARK(BM_ImportTrueColourFile)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
