@@ -321,6 +321,7 @@ void CZEBkitView::OnKeyDown(UINT key, UINT repeatCount, UINT flags) {
     (void)flags;
     // Shift and Ctrl are not looked at. Once the entry is gone the selection
     // is -1, so the repeats of a held key remove nothing more.
+    m_pendingDrag.reset();  // a key while the button is held ends what the press began
     CZEBkitDoc::UndoableEdit edit(*GetDocument());
     if (key == VK_DELETE && !m_moreSelected.empty()) {
         // Several: from the back, so the indices still to go stay where they are; one undo step.

@@ -523,9 +523,10 @@ TEST_F(ViewInput, TheSelectionIsVisiblyMarked) {
 // ---- Presses that move the pointer ---------------------------------------
 
 // A press on an entry, the pointer moved with the button held, the release:
-// short of the desktop's drag distance, and wherever a press moves entries
-// or has Ctrl or Shift, it is the click it always was and no drag begins
-// (one that did would stay up here; it is cancelled and counted as wrong).
+// short of the desktop's drag distance, wherever a press moves entries or
+// has Ctrl or Shift, and after a key while the button is held, it is the
+// click it always was and no drag begins (one that did would stay up here;
+// it is cancelled and counted as wrong).
 struct PressAndMove {
     const char* name;
     std::vector<int> selected;  // before the press
@@ -535,6 +536,7 @@ struct PressAndMove {
     Qt::KeyboardModifiers mods;
     const char* order;
     std::vector<int> after;
+    Qt::Key keyWhileHeld = Qt::Key_unknown;
 };
 
 TEST_F(ViewInput, PressesThatMoveThePointerStayClicks) {
@@ -549,6 +551,7 @@ TEST_F(ViewInput, PressesThatMoveThePointerStayClicks) {
         {"Ctrl on a selected one, moved far", {0, 2}, {80, 12}, 3, true, Qt::ControlModifier, "ABCD", {0}},
         {"Shift from A, moved far", {0}, {54, 12}, 3, true, Qt::ShiftModifier, "ABCD", {0, 1}},
         {"in a gap, moved far", {1}, {45, 12}, 3, true, {}, "ABCD", {1}},
+        {"selected, Escape, moved far", {0}, {12, 12}, 3, true, {}, "ABCD", {}, Qt::Key_Escape},
     };
     for (const PressAndMove& c : cases) {
         SCOPED_TRACE(c.name);
@@ -571,6 +574,7 @@ TEST_F(ViewInput, PressesThatMoveThePointerStayClicks) {
         const int step = c.beyond ? c.by * distance : distance - 1;
         const QPoint to = c.at + QPoint(step / 2 + step % 2, step / 2);
         QTest::mousePress(editor.Viewport(), Qt::LeftButton, c.mods, c.at, 500);
+        if (c.keyWhileHeld != Qt::Key_unknown) QTest::keyClick(editor.ViewWidget(), c.keyWhileHeld);
         QTest::mouseMove(editor.Viewport(), c.at + QPoint(1, 0));
         QTest::mouseMove(editor.Viewport(), to);
         QTest::mouseRelease(editor.Viewport(), Qt::LeftButton, c.mods, to);
