@@ -104,10 +104,12 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
     // Everything the format cannot hold is refused before the first byte.
     const std::size_t count = std::size_t(doc.m_bitmaps.GetSize());
     if (count > kFieldLimit) ThrowNotSavable();
-    struct Size {
+    // The rows are read where they are, without a copy of a large entry.
+    struct Entry {
+        const BYTE* rows;  // unpadded: 8-bit storage rows are width bytes long
         WORD width, height;
     };
-    std::vector<Size> sizes(count);
+    std::vector<Entry> entries(count);
     for (std::size_t i = 0; i < count; ++i) {
         gdi::BITMAP bm;
         if (!doc.m_bitmaps[i]->GetBitmap(&bm)) ThrowNotSavable();
@@ -117,7 +119,9 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
             std::size_t(bm.bmHeight) > kFieldLimit || bm.bmPlanes != 1 || !knownDepth ||
             bytes > std::uint64_t(std::numeric_limits<LONG>::max()))
             ThrowNotSavable();
-        sizes[i] = {WORD(bm.bmWidth), WORD(bm.bmHeight)};
+        const BYTE* rows = gdi::BitmapData(doc.m_bitmaps[i]->GetSafeHandle());
+        if (!rows) ThrowNotSavable();
+        entries[i] = {rows, WORD(bm.bmWidth), WORD(bm.bmHeight)};
     }
 
     ar.WriteString(kMagic);
@@ -139,7 +143,7 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
     // while this one writes the other. The bytes are those of every block
     // transposed at once.
     std::size_t total = 0;
-    for (const Size& s : sizes) total += kTagLength + 4 + std::size_t(s.width) * s.height;
+    for (const Entry& s : entries) total += kTagLength + 4 + std::size_t(s.width) * s.height;
     const std::size_t capacity = std::min(total, kGroupBytes);
     std::unique_ptr<BYTE[]> buffers[2] = {AllocateBytes(capacity), nullptr};
     CProgress progress("Saving", total);
@@ -191,11 +195,9 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
         used = 0;
     };
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t width = sizes[i].width, height = sizes[i].height;
-        // The rows are read where they are, without a copy of a large entry.
-        const BYTE* rows = gdi::BitmapData(doc.m_bitmaps[i]->GetSafeHandle());
-        if (!rows) ThrowNotSavable();
-        const std::size_t rowLength = width;  // 8-bit storage rows are unpadded
+        const std::size_t width = entries[i].width, height = entries[i].height;
+        const BYTE* rows = entries[i].rows;
+        const std::size_t rowLength = width;
         if (used + kTagLength + 4 > capacity) flush();
         BYTE* header = filling + used;
         std::memcpy(header, kTag, kTagLength);
