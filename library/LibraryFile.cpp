@@ -47,12 +47,13 @@ constexpr std::size_t kFieldLimit = 65535;  // the format's 16-bit count and siz
 // The largest pixel storage of one device bitmap.
 constexpr std::size_t kMaxEntryBytes = std::size_t(1) << 30;
 // A load stages the pixels it reads in a few buffers of this size, hands
-// them to its threads in jobs of about kPieceBytes, and makes the entries in
+// them to its threads in jobs of about kLoadJobBytes, and makes the entries in
 // groups of at most kEntriesMadeAtOnce entries or about kBytesMadeAtOnce pixels.
 // Each buffer is a 32nd of the file, within these bounds: a column of 65535
 // pixels always fits.
 constexpr std::size_t kStagingBytes = std::size_t(1) << 20;
 constexpr std::size_t kSmallestStaging = std::size_t(64) << 10;
+constexpr std::size_t kLoadJobBytes = std::size_t(256) << 10;
 constexpr unsigned kStagingBuffers = 4;
 // Fresh pages of the entries stop coming faster beyond a few threads
 // faulting them in at once (the kernel takes one lock for them all).
@@ -462,10 +463,8 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
                 pendingBytes += n * height;
                 used += n * height;
                 first += n;
-                if (pendingBytes >= kPieceBytes) publish();
+                if (pendingBytes >= kLoadJobBytes) publish();
             }
-            // A job stays within one group and one staging buffer.
-            publish();
         }
         closeGroup();
         std::unique_lock<std::mutex> held(lock);
