@@ -49,15 +49,12 @@ constexpr std::size_t kMaxEntryBytes = std::size_t(1) << 30;
 // A load stages the pixels it reads in a few buffers of this size, hands
 // them to its threads in jobs of about kLoadJobBytes, and makes the entries in
 // groups of at most kEntriesMadeAtOnce entries or about kBytesMadeAtOnce pixels.
-// Each buffer is a 32nd of the file, within these bounds: a column of 65535
+// Each buffer is a 64th of the file, within these bounds: a column of 65535
 // pixels always fits.
 constexpr std::size_t kStagingBytes = std::size_t(1) << 20;
 constexpr std::size_t kSmallestStaging = std::size_t(64) << 10;
 constexpr std::size_t kLoadJobBytes = std::size_t(256) << 10;
 constexpr unsigned kStagingBuffers = 4;
-// Fresh pages of the entries stop coming faster beyond a few threads
-// faulting them in at once (the kernel takes one lock for them all).
-constexpr unsigned kLoadThreads = 4;
 constexpr std::size_t kEntriesMadeAtOnce = 4096;
 constexpr std::size_t kBytesMadeAtOnce = std::size_t(8) << 20;
 
@@ -300,12 +297,11 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
         Group* group = nullptr;
     };
     const std::size_t stagingBytes =
-        std::size_t(std::min<ULONGLONG>(std::clamp<ULONGLONG>(entryBytes / 32, kSmallestStaging, kStagingBytes), entryBytes));
+        std::size_t(std::min<ULONGLONG>(std::clamp<ULONGLONG>(entryBytes / 64, kSmallestStaging, kStagingBytes), entryBytes));
     // Entries that small go at once, on this thread: other threads would only wait.
     const bool smallEntries = entryBytes / count <= kInlineBytes + kTagLength + 4;
     const HeapGrowth growth;
-    const unsigned parts =
-        smallEntries ? 1 : std::min(kLoadThreads, gdi::WorkerCount(std::size_t(std::min<ULONGLONG>(entryBytes, ~std::size_t(0)))));
+    const unsigned parts = smallEntries ? 1 : gdi::WorkerCount(std::size_t(std::min<ULONGLONG>(entryBytes, ~std::size_t(0))));
     std::unique_ptr<BYTE[]> staging[kStagingBuffers];
     std::size_t stagingBusy[kStagingBuffers] = {};  // jobs not yet done, guarded by lock
     std::mutex lock;
