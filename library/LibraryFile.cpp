@@ -295,6 +295,7 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
         std::vector<Piece> pieces;
         unsigned staging = 0;
         Group* group = nullptr;
+        bool finished = false;
     };
     const std::size_t stagingBytes =
         std::size_t(std::min<ULONGLONG>(std::clamp<ULONGLONG>(entryBytes / 64, kSmallestStaging, kStagingBytes), entryBytes));
@@ -307,37 +308,45 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
     std::mutex lock;
     std::condition_variable work;      // a job was queued, or the load ends
     std::condition_variable jobDone;  // a job was done
-    std::deque<Job> queue;    // guarded by lock
+    // Jobs stay queued while they run and go once finished, on this thread
+    // only: what a job holds is freed where it was made.
+    std::deque<Job> queue;     // guarded by lock
+    std::size_t taken = 0;     // the jobs at the front that have been taken, guarded by lock
     std::deque<Group> groups;  // the busy counts guarded by lock; the rest this thread's
     bool stop = false;         // guarded by lock
     const BYTE* map = nullptr;
     BYTE mapCopy[256];
 
-    // Takes the first job of the queue and does it, without the lock meanwhile.
-    auto runFirst = [&](std::unique_lock<std::mutex>& held) {
-        Job job = std::move(queue.front());
-        queue.pop_front();
+    // Takes the next job and does it, without the lock meanwhile.
+    auto runNext = [&](std::unique_lock<std::mutex>& held) {
+        Job& job = queue[taken++];
         held.unlock();
         for (const Piece& p : job.pieces) gdi::TransposeBytes(p.columns, p.height, p.rows, p.width, p.count, p.height, map);
         held.lock();
+        job.finished = true;
         --stagingBusy[job.staging];
         --job.group->busy;
+    };
+    // This thread's: the finished jobs at the front go (lock held).
+    auto dropFinished = [&] {
+        for (; !queue.empty() && queue.front().finished; --taken) queue.pop_front();
     };
     // Runs jobs, or waits for the others', until ready() holds (lock held).
     auto helpUntil = [&](std::unique_lock<std::mutex>& held, auto ready) {
         while (!ready()) {
-            if (queue.empty())
+            if (taken == queue.size())
                 jobDone.wait(held);
             else
-                runFirst(held);
+                runNext(held);
         }
+        dropFinished();
     };
     auto worker = [&] {
         std::unique_lock<std::mutex> held(lock);
         for (;;) {
-            work.wait(held, [&] { return stop || !queue.empty(); });
-            if (queue.empty()) return;
-            runFirst(held);
+            work.wait(held, [&] { return stop || taken < queue.size(); });
+            if (stop) return;
+            runNext(held);
             jobDone.notify_one();  // only the reading thread waits for it
         }
     };
@@ -375,6 +384,7 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
         if (pending.pieces.empty()) return;
         {
             std::lock_guard<std::mutex> held(lock);
+            dropFinished();
             ++stagingBusy[pending.staging];
             ++pending.group->busy;
             queue.push_back(std::move(pending));
@@ -479,8 +489,7 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
         }
         {
             std::lock_guard<std::mutex> held(lock);
-            stop = true;
-            queue.clear();  // what is left over is dropped with its entries
+            stop = true;  // the jobs not yet taken are dropped with their entries
         }
         work.notify_all();
     });
