@@ -71,6 +71,20 @@ std::string WriteTemp(const std::string& name, const Bytes& bytes) {
     return path;
 }
 
+// Imports BIG again and again into a library whose palette came from PALETTE;
+// only the imports are timed.
+void TimeImports(benchmark::State& state, const std::string& palette, const std::string& big) {
+    CZEBkitDoc doc;
+    ImportBitmapFile(doc, palette);
+    for (auto _ : state) {
+        ImportBitmapFile(doc, big);
+        state.PauseTiming();
+        doc.RemoveBitmap(int(doc.m_bitmaps.GetSize()) - 1);
+        state.ResumeTiming();
+    }
+    doc.DeleteContents();
+}
+
 // The whole import of an 8-bit file into a library whose palette came from
 // another file, as the import command does it. ZEB_BENCH_PALETTE_BMP and
 // ZEB_BENCH_IMPORT_BMP name other files to use (import_vs_pillow.py does).
@@ -82,15 +96,7 @@ void BM_ImportFile(benchmark::State& state) {
     const std::string palette =
         given ? givenPalette : WriteTemp("zeb-bench-palette.bmp", MakeFile(1, 8, false, 1));
     const std::string big = given ? givenBig : WriteTemp("zeb-bench-big.bmp", MakeFile(side, 8, false, 0));
-    CZEBkitDoc doc;
-    ImportBitmapFile(doc, palette);
-    for (auto _ : state) {
-        ImportBitmapFile(doc, big);
-        state.PauseTiming();
-        doc.RemoveBitmap(int(doc.m_bitmaps.GetSize()) - 1);
-        state.ResumeTiming();
-    }
-    doc.DeleteContents();
+    TimeImports(state, palette, big);
     if (!given) {
         std::remove(palette.c_str());
         std::remove(big.c_str());
@@ -113,15 +119,7 @@ void BM_ImportTrueColourFile(benchmark::State& state) {
     for (std::uint8_t& b : spec.pixels) b = std::uint8_t(random());
     const std::string palette = WriteTemp("zeb-bench-palette.bmp", MakeFile(1, 8, false, 1));
     const std::string big = WriteTemp("zeb-bench-big24.bmp", zebtest::BuildBmp(spec));
-    CZEBkitDoc doc;
-    ImportBitmapFile(doc, palette);
-    for (auto _ : state) {
-        ImportBitmapFile(doc, big);
-        state.PauseTiming();
-        doc.RemoveBitmap(int(doc.m_bitmaps.GetSize()) - 1);
-        state.ResumeTiming();
-    }
-    doc.DeleteContents();
+    TimeImports(state, palette, big);
     std::remove(palette.c_str());
     std::remove(big.c_str());
 }

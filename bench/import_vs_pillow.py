@@ -48,6 +48,8 @@ except ImportError:
 # The library files come from zebtool itself, through the scripts' builder.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
 from make_library import bmp8, make_library  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from compare import built_zebtool, verdict  # noqa: E402
 
 SIDE = 4096
 RUNS = 5
@@ -114,10 +116,6 @@ def timed(command, runs=RUNS):
     return min(times), max(peaks)
 
 
-def verdict(ratio, target):
-    return f"{ratio:.3f} (target <= {target}: {'met' if ratio <= target else 'NOT met'})"
-
-
 def pillow_quantize_script(palette):
     """A fresh Python process's program: open argv[1], quantize onto palette, save argv[2] as BMP."""
     return ("import sys\nfrom PIL import Image\nt = Image.new('P', (1, 1))\n"
@@ -164,7 +162,7 @@ def processes(build, tmp, big8_bmp, lib):
     t_info, peak_info = timed([zebtool, "info", big_lib])
     t_cat, _ = timed(["sh", "-c", 'cat "$1" > /dev/null', "sh", big_lib])
     print(f"  info of it: {t_info * 1000:7.1f} ms (peak {peak_info:.0f} MiB); cat > /dev/null: {t_cat * 1000:7.1f} ms")
-    print(f"    ratio ours / cat: {verdict(t_info / t_cat, 4.0)}")
+    print(f"    ratio ours / cat: {verdict(t_info / t_cat, 2.5)}")
     thumb = os.path.join(tmp, "thumb.png")
     t_thumb, peak_thumb = timed([zebtool, "thumbnail", big_lib, thumb, "256"])
     print(f"  thumbnail of it, size 256: {t_thumb * 1000:7.1f} ms, peak {peak_thumb:.1f} MiB "
@@ -180,11 +178,10 @@ def processes(build, tmp, big8_bmp, lib):
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    zebtool = os.path.join(build, "tools", "zebtool")
-    if not os.access(zebtool, os.X_OK):
-        print(f"import_vs_pillow: {zebtool} not built; skipped")
+    zebtool = built_zebtool("import_vs_pillow")
+    if zebtool is None:
         return 0
+    build = os.path.dirname(os.path.dirname(zebtool))
 
     with tempfile.TemporaryDirectory(prefix="zeb-bench-") as tmp:
         lib = library_colours()

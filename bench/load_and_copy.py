@@ -20,6 +20,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
 from make_library import make_library  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from compare import built_zebtool, verdict  # noqa: E402
 
 RUNS = 7
 
@@ -45,15 +47,9 @@ def pair(ours, plain, cpus):
     return statistics.median(times[0]), statistics.median(times[1])
 
 
-def verdict(ratio, target):
-    return f"{ratio:.2f} (target <= {target}: {'met' if ratio <= target else 'NOT met'})"
-
-
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    zebtool = os.path.join(build, "tools", "zebtool")
-    if not os.access(zebtool, os.X_OK):
-        print(f"load_and_copy: {zebtool} not built; skipped")
+    zebtool = built_zebtool("load_and_copy")
+    if zebtool is None:
         return 0
     usable = sorted(os.sched_getaffinity(0))
     with tempfile.TemporaryDirectory(prefix="zeb-bench-") as tmp:

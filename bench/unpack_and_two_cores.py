@@ -25,6 +25,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
 from make_library import make_library  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from compare import built_zebtool, verdict  # noqa: E402
 
 try:
     from PIL import Image
@@ -93,15 +95,9 @@ def pair(first, second, cpus=None, before=None):
     return [(statistics.median(t[0] for t in ts), statistics.median(t[1] for t in ts)) for ts in times]
 
 
-def verdict(ratio, target):
-    return f"{ratio:.2f} (target <= {target}: {'met' if ratio <= target else 'NOT met'})"
-
-
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    zebtool = os.path.join(build, "tools", "zebtool")
-    if not os.access(zebtool, os.X_OK):
-        print(f"unpack_and_two_cores: {zebtool} not built; skipped")
+    zebtool = built_zebtool("unpack_and_two_cores")
+    if zebtool is None:
         return 0
     usable = sorted(os.sched_getaffinity(0))
     two, nine = set(usable[:2]), set(usable[:9])
