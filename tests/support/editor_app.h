@@ -205,7 +205,8 @@ protected:
         editor.Reset();
     }
     void TearDown() override {
-        editor.Doc().SetModifiedFlag(FALSE);  // so that the next test's New asks nothing
+        // A test that failed before the window was up has no library to reset.
+        if (theApp.m_pMainWnd) editor.Doc().SetModifiedFlag(FALSE);  // so that the next test's New asks nothing
     }
     Editor& editor = Editor::Get();
     ScriptedPrompts prompts;
