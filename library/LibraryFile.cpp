@@ -93,8 +93,10 @@ void WriteWord(CArchive& ar, std::size_t value) {
 }
 
 // Bytes of the file the writer gathers before it writes them; pieces of
-// about kPieceBytes are what its threads transpose.
+// about kPieceBytes are what its threads transpose. Small entries all go on
+// the writer's own thread, through smaller buffers: fewer fresh pages to fault in.
 constexpr std::size_t kGroupBytes = std::size_t(4) << 20;
+constexpr std::size_t kSmallEntriesGroupBytes = std::size_t(256) << 10;
 constexpr std::size_t kPieceBytes = std::size_t(64) << 10;
 constexpr std::size_t kInlineBytes = 1024;
 
@@ -142,7 +144,8 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
     // transposed at once.
     std::size_t total = 0;
     for (const Entry& s : entries) total += kTagLength + 4 + std::size_t(s.width) * s.height;
-    const std::size_t capacity = std::min(total, kGroupBytes);
+    const bool smallEntries = count > 0 && total / count <= kInlineBytes + kTagLength + 4;
+    const std::size_t capacity = std::min(total, smallEntries ? kSmallEntriesGroupBytes : kGroupBytes);
     std::unique_ptr<BYTE[]> buffers[2] = {AllocateBytes(capacity), nullptr};
     CProgress progress("Saving", total);
     std::size_t written = 0;

@@ -143,8 +143,8 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
         DcObject* d = findDc(dc.id);
         if (!d) return HBITMAP();
         if (d->memory) {
-            auto it = display().objects.find(d->bitmap);
-            if (it != display().objects.end() && std::get<BitmapObject>(it->second.data).bitsPerPixel == 32)
+            Object* found = display().objects.find(d->bitmap);
+            if (found && std::get<BitmapObject>(found->data).bitsPerPixel == 32)
                 bitsPerPixel = 32;
         }
     }
@@ -398,16 +398,6 @@ BOOL FilledBitmaps::Finish(HBITMAP* out) {
     if (!m_state) return FALSE;
     std::deque<BitmapObject>& made = m_state->made;
     const std::size_t count = made.size();
-    try {
-        // Grown by doubling: reserving just enough for each batch rehashed
-        // the whole table once per batch of a large load.
-        auto& objects = display().objects;
-        const std::size_t needed = objects.size() + count;
-        if (float(needed) > float(objects.bucket_count()) * objects.max_load_factor())
-            objects.reserve(std::max(needed, 2 * objects.size()));
-    } catch (const std::bad_alloc&) {
-        return FALSE;
-    }
     std::size_t added = 0;
     for (; added < count; ++added) {
         out[added] = addBitmap(std::move(made[added]));

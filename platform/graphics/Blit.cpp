@@ -141,8 +141,8 @@ void XorRow(BYTE* row, const DWORD* run, std::size_t n) {
 
 BitmapObject* selectedBitmap(const DcObject& dc) {
     if (!dc.memory) return nullptr;
-    auto it = display().objects.find(dc.bitmap);
-    return it == display().objects.end() ? nullptr : &std::get<BitmapObject>(it->second.data);
+    Object* found = display().objects.find(dc.bitmap);
+    return found ? &std::get<BitmapObject>(found->data) : nullptr;
 }
 
 }  // namespace

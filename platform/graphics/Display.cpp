@@ -4,6 +4,7 @@
 #include "platform/graphics/NearestColour.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace gdi {
@@ -55,13 +56,46 @@ Display::Display() : colours(std::make_unique<NearestColourService>()) {
     Object palette{ObjectKind::Palette, true, PaletteObject{}};
     auto standard = standardEntries();
     std::get<PaletteObject>(palette.data).entries.assign(standard.begin(), standard.end());
-    stockPalette = nextId++;
-    objects.emplace(stockPalette, std::move(palette));
+    stockPalette = objects.add(std::move(palette));
 
     Object bitmap{ObjectKind::Bitmap, true, BitmapObject{}};
     makeBitmap(1, 1, 1, std::get<BitmapObject>(bitmap.data));
-    stockBitmap = nextId++;
-    objects.emplace(stockBitmap, std::move(bitmap));
+    stockBitmap = objects.add(std::move(bitmap));
+}
+
+std::uint32_t ObjectTable::add(Object&& object) {
+    std::uint32_t index;
+    if (!m_free.empty()) {
+        index = m_free.front();
+        std::pop_heap(m_free.begin(), m_free.end(), std::greater<>());
+        m_free.pop_back();
+    } else {
+        if (m_used == kMaxSlots) return 0;
+        if (m_used % kChunkSlots == 0) m_chunks.push_back(std::make_unique<Slot[]>(kChunkSlots));
+        index = m_used++;
+    }
+    Slot& slot = m_chunks[index >> kChunkBits][index & (kChunkSlots - 1)];
+    slot.object = std::move(object);
+    slot.live = true;
+    return (index + 1) << kGenerationBits | slot.generation;
+}
+
+void ObjectTable::remove(std::uint32_t id) {
+    Object* object = find(id);
+    if (!object) return;
+    const std::uint32_t index = (id >> kGenerationBits) - 1;
+    Slot& slot = m_chunks[index >> kChunkBits][index & (kChunkSlots - 1)];
+    slot.object = Object();
+    slot.live = false;
+    if (slot.generation == kGenerationMask) return;  // every handle of this slot has been used
+    ++slot.generation;
+    // Room is made first: a slot that cannot be listed is only never reused.
+    try {
+        m_free.push_back(index);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    std::push_heap(m_free.begin(), m_free.end(), std::greater<>());
 }
 
 Display& display() {
@@ -73,13 +107,12 @@ void countInvalid() { ++display().invalidUses; }
 
 Object* find(std::uint32_t id, ObjectKind kind) {
     if (id == 0) return nullptr;
-    auto& objects = display().objects;
-    auto it = objects.find(id);
-    if (it == objects.end() || it->second.kind != kind) {
+    Object* object = display().objects.find(id);
+    if (!object || object->kind != kind) {
         countInvalid();
         return nullptr;
     }
-    return &it->second;
+    return object;
 }
 
 BitmapObject* findBitmap(std::uint32_t id) {
@@ -97,27 +130,25 @@ DcObject* findDc(std::uint32_t id) {
 
 std::uint32_t add(Object object) {
     Display& d = display();
-    if (d.nextId == std::numeric_limits<std::uint32_t>::max()) return 0;
-    const std::uint32_t id = d.nextId++;
     const ObjectKind kind = object.kind;
-    d.objects.emplace(id, std::move(object));
-    ++d.live[std::size_t(kind)];  // counted once it is really there
+    const std::uint32_t id = d.objects.add(std::move(object));
+    if (id) ++d.live[std::size_t(kind)];  // counted once it is really there
     return id;
 }
 
 void remove(std::uint32_t id) {
     Display& d = display();
-    auto it = d.objects.find(id);
-    if (it == d.objects.end()) return;
-    if (!it->second.stock) --d.live[std::size_t(it->second.kind)];
-    d.objects.erase(it);
+    const Object* object = d.objects.find(id);
+    if (!object) return;
+    if (!object->stock) --d.live[std::size_t(object->kind)];
+    d.objects.remove(id);
 }
 
 std::uint32_t paletteOf(const DcObject* dc) {
     Display& d = display();
     std::uint32_t id = dc ? dc->palette : d.stockPalette;
-    auto it = d.objects.find(id);
-    if (it == d.objects.end() || it->second.kind != ObjectKind::Palette) return d.stockPalette;
+    const Object* object = d.objects.find(id);
+    if (!object || object->kind != ObjectKind::Palette) return d.stockPalette;
     return id;
 }
 
@@ -253,8 +284,8 @@ BOOL DeleteDC(HDC dc) {
     DcObject* d = findDc(dc.id);
     if (!d) return FALSE;
     if (d->bitmap && d->bitmap != display().stockBitmap) {
-        auto it = display().objects.find(d->bitmap);
-        if (it != display().objects.end()) std::get<BitmapObject>(it->second.data).selectedIn = 0;
+        Object* found = display().objects.find(d->bitmap);
+        if (found) std::get<BitmapObject>(found->data).selectedIn = 0;
     }
     remove(dc.id);
     return TRUE;
@@ -264,20 +295,20 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     DcObject* d = findDc(dc.id);
     if (!d || !object) return HGDIOBJ();
     Display& disp = display();
-    auto it = disp.objects.find(object.id);
-    if (it == disp.objects.end() || it->second.kind == ObjectKind::DC) {
+    Object* found = disp.objects.find(object.id);
+    if (!found || found->kind == ObjectKind::DC) {
         countInvalid();
         return HGDIOBJ();
     }
-    if (it->second.kind != ObjectKind::Bitmap || !d->memory) return HGDIOBJ();  // palettes go through SelectPalette
-    BitmapObject& bitmap = std::get<BitmapObject>(it->second.data);
-    bool stock = it->second.stock;
+    if (found->kind != ObjectKind::Bitmap || !d->memory) return HGDIOBJ();  // palettes go through SelectPalette
+    BitmapObject& bitmap = std::get<BitmapObject>(found->data);
+    bool stock = found->stock;
     if (!stock && bitmap.selectedIn != 0 && bitmap.selectedIn != dc.id) return HGDIOBJ();
     std::uint32_t previous = d->bitmap;
     if (previous != object.id) {
         if (previous != disp.stockBitmap) {
-            auto old = disp.objects.find(previous);
-            if (old != disp.objects.end()) std::get<BitmapObject>(old->second.data).selectedIn = 0;
+            Object* old = disp.objects.find(previous);
+            if (old) std::get<BitmapObject>(old->data).selectedIn = 0;
         }
         if (!stock) bitmap.selectedIn = dc.id;
         d->bitmap = object.id;
@@ -290,8 +321,8 @@ HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground) {
     if (!d || !findPalette(palette.id)) return HPALETTE();
     std::uint32_t previous = d->palette;
     // A palette deleted while selected leaves the default palette in its place.
-    auto it = display().objects.find(previous);
-    if (it == display().objects.end()) previous = display().stockPalette;
+    Object* found = display().objects.find(previous);
+    if (!found) previous = display().stockPalette;
     d->palette = palette.id;
     d->background = forceBackground != FALSE;
     return HPALETTE(previous);
@@ -304,9 +335,9 @@ UINT RealizePalette(HDC dc) {
     // The default palette's colours are only a fallback for mapping; realising
     // it leaves the table alone so that it never overwrites a library palette.
     if (d->palette == disp.stockPalette) return 0;
-    auto it = disp.objects.find(d->palette);
-    if (it == disp.objects.end()) return 0;
-    const auto& entries = std::get<PaletteObject>(it->second.data).entries;
+    Object* found = disp.objects.find(d->palette);
+    if (!found) return 0;
+    const auto& entries = std::get<PaletteObject>(found->data).entries;
     UINT n = UINT(std::min<std::size_t>(entries.size(), 256));
     for (UINT i = 0; i < n; ++i) disp.table[i] = rgbOf(entries[i]);
     return n;
@@ -345,7 +376,7 @@ HBITMAP GetCurrentBitmap(HDC dc) {
 HPALETTE GetCurrentPalette(HDC dc) {
     DcObject* d = findDc(dc.id);
     if (!d) return HPALETTE();
-    if (display().objects.find(d->palette) == display().objects.end()) return GetStockPalette();
+    if (!display().objects.find(d->palette)) return GetStockPalette();
     return HPALETTE(d->palette);
 }
 
@@ -391,9 +422,9 @@ namespace detail {
 // The area a context may draw on, in device coordinates.
 RECT surfaceRect(const DcObject& dc) {
     if (!dc.memory) return RECT{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
-    auto it = display().objects.find(dc.bitmap);
-    if (it == display().objects.end()) return RECT{};
-    const auto& b = std::get<BitmapObject>(it->second.data);
+    Object* found = display().objects.find(dc.bitmap);
+    if (!found) return RECT{};
+    const auto& b = std::get<BitmapObject>(found->data);
     return RECT{0, 0, b.width, b.height};
 }
 RECT clipRect(const DcObject& dc) {
@@ -449,15 +480,15 @@ int GetClipBox(HDC dc, RECT* out) {
 int GetObject(HGDIOBJ object, int byteCount, void* out) {
     if (!object) return 0;
     Display& disp = display();
-    auto it = disp.objects.find(object.id);
-    if (it == disp.objects.end() || it->second.kind == ObjectKind::DC) {
+    Object* found = disp.objects.find(object.id);
+    if (!found || found->kind == ObjectKind::DC) {
         countInvalid();
         return 0;
     }
-    if (it->second.kind == ObjectKind::Bitmap) {
+    if (found->kind == ObjectKind::Bitmap) {
         if (!out) return int(sizeof(BITMAP));
         if (byteCount < int(sizeof(BITMAP))) return 0;
-        const auto& b = std::get<BitmapObject>(it->second.data);
+        const auto& b = std::get<BitmapObject>(found->data);
         BITMAP bm;
         bm.bmType = 0;
         bm.bmWidth = b.width;
@@ -471,20 +502,20 @@ int GetObject(HGDIOBJ object, int byteCount, void* out) {
     }
     if (!out) return int(sizeof(WORD));
     if (byteCount < int(sizeof(WORD))) return 0;
-    *static_cast<WORD*>(out) = WORD(std::get<PaletteObject>(it->second.data).entries.size());
+    *static_cast<WORD*>(out) = WORD(std::get<PaletteObject>(found->data).entries.size());
     return int(sizeof(WORD));
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
     if (!object) return FALSE;
     Display& disp = display();
-    auto it = disp.objects.find(object.id);
-    if (it == disp.objects.end() || it->second.kind == ObjectKind::DC) {
+    Object* found = disp.objects.find(object.id);
+    if (!found || found->kind == ObjectKind::DC) {
         countInvalid();
         return FALSE;
     }
-    if (it->second.stock) return FALSE;
-    if (it->second.kind == ObjectKind::Bitmap && std::get<BitmapObject>(it->second.data).selectedIn != 0)
+    if (found->stock) return FALSE;
+    if (found->kind == ObjectKind::Bitmap && std::get<BitmapObject>(found->data).selectedIn != 0)
         return FALSE;
     remove(object.id);
     return TRUE;

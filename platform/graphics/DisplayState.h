@@ -11,7 +11,6 @@
 #include <memory>
 #include <new>
 #include <utility>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -103,9 +102,47 @@ struct DcObject {
 };
 
 struct Object {
-    ObjectKind kind;
+    ObjectKind kind = ObjectKind::Bitmap;
     bool stock = false;
     std::variant<BitmapObject, PaletteObject, DcObject> data;
+};
+
+// The objects behind the handles, in slots that never move. A handle is
+// (slot + 1) << 8 | the slot's generation: a freed slot comes back with its
+// generation one up, the lowest free slot first (a batch of objects gets
+// ascending handles), and is retired after 256 uses, so that no handle is
+// ever handed out twice and a stale one finds nothing.
+class ObjectTable {
+public:
+    ObjectTable() = default;
+    ObjectTable(const ObjectTable&) = delete;
+    ObjectTable& operator=(const ObjectTable&) = delete;
+
+    // The live object of a handle; null for null, dead and foreign ones.
+    Object* find(std::uint32_t id) {
+        const std::uint32_t index = (id >> kGenerationBits) - 1;  // null wraps past every slot
+        if (index >= m_used) return nullptr;
+        Slot& slot = m_chunks[index >> kChunkBits][index & (kChunkSlots - 1)];
+        return slot.live && slot.generation == (id & kGenerationMask) ? &slot.object : nullptr;
+    }
+    // Its new handle, or 0 when the handles are exhausted. Raises std::bad_alloc.
+    std::uint32_t add(Object&& object);
+    void remove(std::uint32_t id);  // a dead handle is ignored
+
+private:
+    static constexpr unsigned kGenerationBits = 8;
+    static constexpr std::uint32_t kGenerationMask = (1u << kGenerationBits) - 1;
+    static constexpr unsigned kChunkBits = 10;
+    static constexpr std::uint32_t kChunkSlots = 1u << kChunkBits;
+    static constexpr std::uint32_t kMaxSlots = ~std::uint32_t(0) >> kGenerationBits;
+    struct Slot {
+        Object object;
+        std::uint8_t generation = 0;
+        bool live = false;
+    };
+    std::vector<std::unique_ptr<Slot[]>> m_chunks;
+    std::uint32_t m_used = 0;          // slots ever handed out
+    std::vector<std::uint32_t> m_free;  // a min-heap of freed slots
 };
 
 class NearestColourService;
@@ -114,8 +151,7 @@ struct Display {
     Display();
     ~Display();
     std::unique_ptr<NearestColourService> colours;  // caches of the nearest-colour questions
-    std::unordered_map<std::uint32_t, Object> objects;
-    std::uint32_t nextId = 1;
+    ObjectTable objects;
     std::array<DWORD, 256> table{};  // 0x00RRGGBB per slot
     bool paletteDisplay = true;
     std::array<std::size_t, 3> live{};

@@ -6,9 +6,8 @@ namespace gdi {
 
 namespace {
 bool isLiveGdiObject(HGDIOBJ object) {
-    auto& objects = detail::display().objects;
-    auto it = objects.find(object.id);
-    return it != objects.end() && it->second.kind != ObjectKind::DC;
+    const detail::Object* found = detail::display().objects.find(object.id);
+    return found && found->kind != ObjectKind::DC;
 }
 }  // namespace
 

@@ -362,10 +362,10 @@ void NearestColourService::UsePalette(std::uint32_t paletteId) {
     if (m_paletteGrid && paletteId == m_paletteId) return;
     // Palettes never change after creation and ids are never reused.
     Display& d = display();
-    auto it = d.objects.find(paletteId);
+    Object* found = d.objects.find(paletteId);
     ColourSet set;
-    if (it != d.objects.end() && it->second.kind == ObjectKind::Palette) {
-        const auto& entries = std::get<PaletteObject>(it->second.data).entries;
+    if (found && found->kind == ObjectKind::Palette) {
+        const auto& entries = std::get<PaletteObject>(found->data).entries;
         int count = int(std::min<std::size_t>(entries.size(), 256));
         bool standard = paletteId == d.stockPalette;
         for (int i = 0; i < count; ++i) set.add(standard ? standardSlot(i) : i, rgbOf(entries[std::size_t(i)]));

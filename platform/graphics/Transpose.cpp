@@ -149,6 +149,18 @@ void TransposeBytes(const std::uint8_t* src, std::size_t srcStride, std::uint8_t
                 dst[j * dstStride + i] = map ? map[v] : v;
             }
     };
+    if (rows < kBlock && cols < kBlock) {
+        // A matrix smaller than a block (a whole small entry): nothing to set up, and the map tested once.
+        for (std::size_t i = 0; i < rows; ++i) {
+            const std::uint8_t* in = src + i * srcStride;
+            std::uint8_t* out = dst + i;
+            if (map)
+                for (std::size_t j = 0; j < cols; ++j) out[j * dstStride] = map[in[j]];
+            else
+                for (std::size_t j = 0; j < cols; ++j) out[j * dstStride] = in[j];
+        }
+        return;
+    }
     const std::size_t tileRows = rows - rows % kTile, tileCols = cols - cols % kTile;
     const std::size_t blockRows = rows - rows % kBlock, blockCols = cols - cols % kBlock;
     for (std::size_t i = 0; i < tileRows; i += kTile)

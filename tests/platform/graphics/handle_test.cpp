@@ -1,6 +1,7 @@
 #include "tests/platform/graphics/graphics_fixture.h"
 
 #include <set>
+#include <vector>
 
 namespace zebtest {
 namespace {
@@ -47,14 +48,63 @@ TEST_F(Handles, WrongKindFailsAndIsCounted) {
 }
 
 TEST_F(Handles, IdsAreNeverReused) {
+    // Far more objects than live at once: the room of deleted ones is used again many times over.
     std::set<std::uint32_t> seen;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         HBITMAP b = CreateBitmap(1, 1, 1, 8, nullptr);
         HDC dc = CreateCompatibleDC(HDC());
         EXPECT_TRUE(seen.insert(b.id).second);
         EXPECT_TRUE(seen.insert(dc.id).second);
         DeleteObject(b);
         DeleteDC(dc);
+    }
+}
+
+TEST_F(Handles, StaleHandlesFindNothingOnceTheirRoomIsUsedAgain) {
+    std::vector<HBITMAP> dead;
+    for (int i = 0; i < 300; ++i) {
+        HBITMAP b = CreateBitmap(1, 1, 1, 8, nullptr);
+        ASSERT_TRUE(b);
+        dead.push_back(b);
+        DeleteObject(b);
+    }
+    HBITMAP live = CreateBitmap(3, 2, 1, 8, nullptr);
+    HPALETTE palette = CreateHalftonePalette(HDC());
+    ASSERT_TRUE(live && palette);
+    for (HBITMAP b : dead) {
+        BITMAP bm;
+        EXPECT_EQ(GetObject(b, sizeof bm, &bm), 0);
+        EXPECT_FALSE(DeleteObject(b));
+        EXPECT_EQ(BitmapData(b), nullptr);
+    }
+    EXPECT_EQ(NewInvalidUses(), 3 * dead.size());
+    BITMAP bm;
+    ASSERT_EQ(GetObject(live, sizeof bm, &bm), int(sizeof bm));
+    EXPECT_EQ(bm.bmWidth, 3);
+    EXPECT_EQ(GetObject(palette, 0, nullptr), int(sizeof(WORD)));
+    EXPECT_TRUE(DeleteObject(live));
+    EXPECT_TRUE(DeleteObject(palette));
+}
+
+TEST_F(Handles, ABatchMadeAfterDeletionsHasAscendingHandles) {
+    // Deleted out of order, so that the batch takes the room they leave.
+    std::vector<HBITMAP> earlier;
+    for (int i = 0; i < 30; ++i) earlier.push_back(CreateBitmap(1, 1, 1, 8, nullptr));
+    for (int i : {7, 3, 29, 0, 15, 16, 22, 1}) {
+        DeleteObject(earlier[std::size_t(i)]);
+        earlier[std::size_t(i)] = HBITMAP();
+    }
+    const BYTE pixel = 5;
+    std::vector<ColumnEntry> entries(12, ColumnEntry{1, 1, &pixel});
+    BITMAPINFO info;
+    std::vector<HBITMAP> made(entries.size());
+    ASSERT_TRUE(CreateDIBitmapsFromColumns(HDC(), entries.data(), entries.size(), &info, made.data()));
+    for (std::size_t k = 1; k < made.size(); ++k) EXPECT_LT(made[k - 1].id, made[k].id) << k;
+    for (HBITMAP b : made) EXPECT_TRUE(DeleteObject(b));
+    for (HBITMAP b : earlier) {
+        if (b) {
+            EXPECT_TRUE(DeleteObject(b));
+        }
     }
 }
 
