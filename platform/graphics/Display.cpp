@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <memory>
 
 namespace gdi {
 namespace detail {
@@ -75,7 +76,7 @@ std::uint32_t ObjectTable::add(Object&& object) {
         index = m_used++;
     }
     Slot& slot = m_chunks[index >> kChunkBits][index & (kChunkSlots - 1)];
-    slot.object = std::move(object);
+    std::construct_at(&slot.object, std::move(object));
     slot.live = true;
     return (index + 1) << kGenerationBits | slot.generation;
 }
@@ -85,12 +86,14 @@ void ObjectTable::remove(std::uint32_t id) {
     if (!object) return;
     const std::uint32_t index = (id >> kGenerationBits) - 1;
     Slot& slot = m_chunks[index >> kChunkBits][index & (kChunkSlots - 1)];
-    slot.object = Object();
+    std::destroy_at(&slot.object);
     slot.live = false;
     if (slot.generation == kGenerationMask) return;  // every handle of this slot has been used
     ++slot.generation;
     // Room is made first: a slot that cannot be listed is only never reused.
+    // The list grows once to hold every slot: a whole library deleted at once copies it no more.
     try {
+        if (m_free.size() == m_free.capacity()) m_free.reserve(m_used);
         m_free.push_back(index);
     } catch (const std::bad_alloc&) {
         return;

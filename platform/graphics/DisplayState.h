@@ -135,8 +135,18 @@ private:
     static constexpr unsigned kChunkBits = 10;
     static constexpr std::uint32_t kChunkSlots = 1u << kChunkBits;
     static constexpr std::uint32_t kMaxSlots = ~std::uint32_t(0) >> kGenerationBits;
+    // The object is there only while the slot is live: a new chunk is not
+    // filled with empty objects, and a freed slot keeps none.
     struct Slot {
-        Object object;
+        Slot() {}
+        ~Slot() {
+            if (live) std::destroy_at(&object);
+        }
+        Slot(const Slot&) = delete;
+        Slot& operator=(const Slot&) = delete;
+        union {
+            Object object;
+        };
         std::uint8_t generation = 0;
         bool live = false;
     };
