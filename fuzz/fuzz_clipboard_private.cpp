@@ -2,6 +2,8 @@
 // accepts is one well-formed device bitmap, what the list's accepts is one
 // well-formed list of 8-bit entries; each encodes back to exactly the same
 // bytes, no input is both, and the memory they take is bounded by the input.
+// Through a device bitmap they come back with the same pixels; only the
+// filler that pads a row to its even length may differ (a bitmap hands it out as 0).
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -13,6 +15,22 @@
 #include "platform/desktop/BitmapTransfer.h"
 
 namespace {
+
+// Whether two rows agree in their first `bits` bits, the leftmost pixel in the top bit.
+bool SamePixels(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, std::size_t bits) {
+    const std::size_t whole = bits / 8, rest = bits % 8;
+    if (!std::equal(a.begin(), a.begin() + std::ptrdiff_t(whole), b.begin())) return false;
+    const std::uint8_t mask = std::uint8_t(0xFF00u >> rest);
+    return rest == 0 || (a[whole] & mask) == (b[whole] & mask);
+}
+
+bool SameRows(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, std::size_t rowBytes,
+              std::size_t height, std::size_t bits) {
+    if (a.size() != rowBytes * height || b.size() != a.size()) return false;
+    for (std::size_t y = 0; y < height; ++y)
+        if (!SamePixels(a.subspan(y * rowBytes, rowBytes), b.subspan(y * rowBytes, rowBytes), bits)) return false;
+    return true;
+}
 
 void CheckSingle(std::span<const std::uint8_t> input) {
     fuzz::AllocationMeter::Start();
@@ -34,7 +52,11 @@ void CheckSingle(std::span<const std::uint8_t> input) {
     gdi::HBITMAP bitmap = transfer::DecodeBitmap(input, &colours);
     FUZZ_CHECK(bitmap);
     FUZZ_CHECK(colours.has_value() == decoded->colours.has_value());
-    FUZZ_CHECK(transfer::EncodeBitmap(bitmap, colours ? &*colours : nullptr) == again);
+    const auto through = transfer::Decode(transfer::EncodeBitmap(bitmap, colours ? &*colours : nullptr));
+    FUZZ_CHECK(through && through->width == decoded->width && through->height == decoded->height &&
+               through->bitsPixel == decoded->bitsPixel && through->colours == decoded->colours);
+    FUZZ_CHECK(SameRows(through->bits, decoded->bits, std::size_t(decoded->widthBytes), std::size_t(decoded->height),
+                        std::size_t(decoded->width) * std::size_t(decoded->bitsPixel)));
     gdi::DeleteObject(bitmap);
     FUZZ_CHECK(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap) == live);
 }
@@ -62,7 +84,16 @@ void CheckList(std::span<const std::uint8_t> input) {
     FUZZ_CHECK(std::ranges::equal(transfer::EncodeEntries(*list), input));
 
     FUZZ_CHECK(bitmaps.size() == list->entries.size() && colours == list->colours);
-    FUZZ_CHECK(std::ranges::equal(transfer::EncodeEntryBitmaps(bitmaps, colours), input));
+    const std::vector<std::uint8_t> again = transfer::EncodeEntryBitmaps(bitmaps, colours);
+    std::string againReason;
+    const auto through = transfer::DecodeEntries(again, againReason);
+    FUZZ_CHECK(through && through->colours == list->colours && through->entries.size() == list->entries.size());
+    for (std::size_t k = 0; k < list->entries.size(); ++k) {
+        const transfer::EntryRows &e = list->entries[k], &t = through->entries[k];
+        FUZZ_CHECK(t.width == e.width && t.height == e.height);
+        FUZZ_CHECK(SameRows(t.rows, e.rows, std::size_t(transfer::DeviceRowBytes(e.width, 8)), std::size_t(e.height),
+                            std::size_t(e.width) * 8));
+    }
     for (gdi::HBITMAP b : bitmaps) gdi::DeleteObject(b);
     FUZZ_CHECK(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap) == live);
 }
