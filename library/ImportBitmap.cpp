@@ -508,10 +508,6 @@ BOOL AppendPasted(CZEBkitDoc& doc, gdi::HBITMAP bitmap, const std::array<std::ui
 
 }  // namespace
 
-BOOL PasteBitmap(CZEBkitDoc& doc, gdi::HBITMAP bitmap, const std::array<std::uint32_t, 256>* colours) {
-    return PasteBitmaps(doc, std::span(&bitmap, 1), colours);
-}
-
 BOOL PasteBitmaps(CZEBkitDoc& doc, std::span<const gdi::HBITMAP> bitmaps, const std::array<std::uint32_t, 256>* colours) {
     // The views are told once, after the last: a strip laid out again for
     // every one of thousands of entries would take seconds.

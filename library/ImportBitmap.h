@@ -51,16 +51,13 @@ extern const CString kClipboardImage;
 // Another program's PNG or BMP image, given as the file's bytes: read and
 // mapped exactly as an import reads and maps the file.
 BOOL PasteImageFile(CZEBkitDoc& doc, std::span<const std::uint8_t> bytes);
-// A bitmap (still the caller's) and, for 8 bits per pixel, the colours its
-// pixel values mean (0x00RRGGBB by value) when they are known. The pixel
-// values are kept where they mean the same colours here (or no colours came
-// with them); otherwise every colour goes to the nearest library colour, by
-// the import's rule.
-BOOL PasteBitmap(CZEBkitDoc& doc, gdi::HBITMAP bitmap, const std::array<std::uint32_t, 256>* colours);
-// Several such bitmaps sharing those colours, in order, each as PasteBitmap
-// pastes it; the views are told once. Stops at the first that answers FALSE
-// and answers whether any was pasted; one that raises leaves those before it
-// in the library.
+// Bitmaps (still the caller's), in order, and, for 8 bits per pixel, the
+// colours their pixel values mean (0x00RRGGBB by value) when they are known.
+// The pixel values are kept where they mean the same colours here (or no
+// colours came with them); otherwise every colour goes to the nearest library
+// colour, by the import's rule. The views are told once. Stops at the first
+// that answers FALSE and answers whether any was pasted; one that raises
+// leaves those before it in the library.
 BOOL PasteBitmaps(CZEBkitDoc& doc, std::span<const gdi::HBITMAP> bitmaps, const std::array<std::uint32_t, 256>* colours);
 
 // The bitmap (taken over: the caller's no longer) as 8-bit indices: an 8-bit

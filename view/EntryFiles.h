@@ -6,7 +6,7 @@
 
 #include "library/EntryFile.h"
 #include "library/ZEBkitDoc.h"
-#include "platform/framework/DragSource.h"
+#include "platform/framework/File.h"
 
 // An entry's file is named by its index in the library: 0007.png, 0007.bmp.
 CString EntryFileName(int index, EntryFileFormat format);

@@ -49,14 +49,7 @@ void CZEBkitView::OnFileExportEntries() {
                       ".\nDo you want to replace them?";
         if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     }
-    for (const NamedFile& named : files) {
-        const CString path = (folder / named.name).string();
-        CFile file;
-        CFileException error(CFileException::none, 0, path);
-        if (!file.Open(path, CFile::modeCreate | CFile::modeWrite, &error)) throw error;
-        file.Write(named.bytes.data(), UINT(named.bytes.size()));
-        file.Close();
-    }
+    WriteNamedFiles(folder, files);
 }
 
 void CZEBkitView::OnUpdateFileExportEntries(CCmdUI* ui) { ui->Enable(GetDocument()->m_bitmaps.GetSize() > 0); }

@@ -1,7 +1,6 @@
 #include "platform/framework/DragSource.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <memory>
 
 #include "platform/desktop/PrivateTempFolder.h"
@@ -31,15 +30,7 @@ BOOL AfxDragOut(CWnd& source, const std::vector<NamedFile>& files, const std::ve
     std::vector<CString> paths;
     {
         CWaitCursor wait;
-        for (const NamedFile& file : files) {
-            const CString path = (folder->Path() / std::filesystem::path(file.name).filename()).string();
-            CFile out;
-            CFileException error(CFileException::none, 0, path);
-            if (!out.Open(path, CFile::modeCreate | CFile::modeWrite, &error)) throw error;
-            out.Write(file.bytes.data(), UINT(file.bytes.size()));
-            out.Close();
-            paths.push_back(path);
-        }
+        paths = WriteNamedFiles(folder->Path(), files);
     }
     return impl->DragOut(paths, image) ? TRUE : FALSE;
 }

@@ -14,13 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/framework/File.h"
 #include "platform/framework/Wnd.h"
-
-// One file for another program: its name (no folder) and contents.
-struct NamedFile {
-    CString name;
-    std::vector<std::uint8_t> bytes;
-};
 
 // Runs the drag from source until the user drops or gives up; TRUE when a
 // target took a copy. image: PNG bytes, offered as image/png (none when

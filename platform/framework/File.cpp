@@ -214,3 +214,18 @@ void ReplaceFileContents(const CString& path, const void* bytes, std::size_t cou
     }
     file.Commit(exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask()));
 }
+
+std::vector<CString> WriteNamedFiles(const std::filesystem::path& folder, const std::vector<NamedFile>& files) {
+    std::vector<CString> paths;
+    paths.reserve(files.size());
+    for (const NamedFile& named : files) {
+        const CString path = (folder / std::filesystem::path(named.name).filename()).string();
+        CFile file;
+        CFileException error(CFileException::none, 0, path);
+        if (!file.Open(path, CFile::modeCreate | CFile::modeWrite, &error)) throw error;
+        file.Write(named.bytes.data(), UINT(named.bytes.size()));
+        file.Close();
+        paths.push_back(path);
+    }
+    return paths;
+}

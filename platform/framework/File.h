@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "platform/desktop/ReplacementFile.h"
@@ -80,6 +82,16 @@ private:
 // gets the usual mode, an existing one keeps its mode. Refuses a target that
 // is not a regular file. Raises the file error on failure.
 void ReplaceFileContents(const CString& path, const void* bytes, std::size_t count);
+
+// One file for another program: its name (no folder) and contents.
+struct NamedFile {
+    CString name;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Writes each file into folder under its name, creating or truncating it, in
+// order; answers their paths. Raises the file error of the first that fails.
+std::vector<CString> WriteNamedFiles(const std::filesystem::path& folder, const std::vector<NamedFile>& files);
 
 class CMemFile : public CFile {
 public:
