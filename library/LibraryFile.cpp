@@ -24,6 +24,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,11 @@ constexpr std::size_t kSmallestStaging = std::size_t(64) << 10;
 constexpr std::size_t kLoadJobBytes = std::size_t(256) << 10;
 constexpr unsigned kStagingBuffers = 4;
 constexpr std::size_t kEntriesMadeAtOnce = 4096;
+// Entries this large are not staged: the threads that transpose them read
+// their columns from the file themselves, a span of at most kSpanBytes at a
+// time into a buffer of their own, so that the reading is shared out too.
+constexpr std::size_t kDirectBytes = std::size_t(16) << 10;
+constexpr std::size_t kSpanBytes = std::size_t(128) << 10;
 constexpr std::size_t kBytesMadeAtOnce = std::size_t(8) << 20;
 
 // A library the format cannot hold (too many entries, an entry too large, or
@@ -286,16 +292,20 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
         bool closed = false;
         std::size_t bytes = 0;
         ULONGLONG readUpTo = 0;  // of entryBytes, once closed
-        Group(gdi::HDC dc, const gdi::BITMAPINFO* info) : bitmaps(dc, info) {}
+        Group(gdi::HDC dc, const gdi::BITMAPINFO* info, gdi::PixelPages& pages) : bitmaps(dc, info, &pages) {}
     };
     struct Piece {
-        const BYTE* columns;  // count columns of height bytes
+        const BYTE* columns;  // count columns of height bytes; null: still in the file
+        ULONGLONG at;         // where they start in the file, when columns is null
         std::size_t height, count;
         BYTE* rows;  // where the first of them goes, in rows of width bytes
         std::size_t width;
+        std::size_t entry;
+        std::size_t bytes() const { return height * count; }
     };
     struct Job {
-        std::vector<Piece> pieces;
+        std::vector<Piece> pieces;  // all staged, or all in the file in file order
+        bool direct = false;
         unsigned staging = 0;
         Group* group = nullptr;
         bool finished = false;
@@ -305,6 +315,8 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
     // Entries that small go at once, on this thread: other threads would only wait.
     const bool smallEntries = entryBytes / count <= kInlineBytes + kTagLength + 4;
     const HeapGrowth growth;
+    // Room for every entry's pixels: the file's bytes are an upper bound.
+    gdi::PixelPages pages(std::size_t(std::min<ULONGLONG>(entryBytes, ~std::size_t(0))));
     const unsigned parts = smallEntries ? 1 : gdi::WorkerCount(std::size_t(std::min<ULONGLONG>(entryBytes, ~std::size_t(0))));
     std::unique_ptr<BYTE[]> staging[kStagingBuffers];
     std::size_t stagingBusy[kStagingBuffers] = {};  // jobs not yet done, guarded by lock
@@ -319,38 +331,84 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
     bool stop = false;         // guarded by lock
     const BYTE* map = nullptr;
     BYTE mapCopy[256];
+    CFile& file = *ar.GetFile();
+    // A read of a direct job that failed: its error, or the entry the file
+    // now ends inside. Guarded by lock; no entry is made after one.
+    std::exception_ptr readError;
+    std::optional<std::size_t> endedInside;
 
+    // The pieces of a direct job, read a span at a time; false when the file ended early.
+    auto readAndTranspose = [&](const Job& job, std::unique_ptr<BYTE[]>& buffer) {
+        if (!buffer) buffer = AllocateBytes(kSpanBytes);
+        for (std::size_t i = 0, j; i < job.pieces.size(); i = j) {
+            const ULONGLONG from = job.pieces[i].at;
+            ULONGLONG to = from + job.pieces[i].bytes();
+            for (j = i + 1; j < job.pieces.size() && job.pieces[j].at + job.pieces[j].bytes() - from <= kSpanBytes; ++j)
+                to = job.pieces[j].at + job.pieces[j].bytes();
+            if (file.ReadAt(from, buffer.get(), UINT(to - from)) != to - from) {
+                std::lock_guard<std::mutex> held(lock);
+                if (!endedInside) endedInside = job.pieces[i].entry;
+                return;
+            }
+            for (std::size_t k = i; k < j; ++k) {
+                const Piece& p = job.pieces[k];
+                gdi::TransposeBytes(buffer.get() + (p.at - from), p.height, p.rows, p.width, p.count, p.height, map);
+            }
+        }
+    };
     // Takes the next job and does it, without the lock meanwhile.
-    auto runNext = [&](std::unique_lock<std::mutex>& held) {
+    auto runNext = [&](std::unique_lock<std::mutex>& held, std::unique_ptr<BYTE[]>& buffer) {
         Job& job = queue[taken++];
+        const bool failed = readError || endedInside;
         held.unlock();
-        for (const Piece& p : job.pieces) gdi::TransposeBytes(p.columns, p.height, p.rows, p.width, p.count, p.height, map);
+        if (!job.direct) {
+            for (const Piece& p : job.pieces)
+                gdi::TransposeBytes(p.columns, p.height, p.rows, p.width, p.count, p.height, map);
+        } else if (!failed) {
+            try {
+                readAndTranspose(job, buffer);
+            } catch (...) {
+                std::lock_guard<std::mutex> inner(lock);
+                if (!readError) readError = std::current_exception();
+            }
+        }
         held.lock();
         job.finished = true;
-        --stagingBusy[job.staging];
+        if (!job.direct) --stagingBusy[job.staging];
         --job.group->busy;
     };
     // This thread's: the finished jobs at the front go (lock held).
     auto dropFinished = [&] {
         for (; !queue.empty() && queue.front().finished; --taken) queue.pop_front();
     };
+    std::unique_ptr<BYTE[]> ownBuffer;  // this thread's, for direct jobs
     // Runs jobs, or waits for the others', until ready() holds (lock held).
     auto helpUntil = [&](std::unique_lock<std::mutex>& held, auto ready) {
         while (!ready()) {
             if (taken == queue.size())
                 jobDone.wait(held);
             else
-                runNext(held);
+                runNext(held, ownBuffer);
         }
         dropFinished();
     };
     auto worker = [&] {
+        std::unique_ptr<BYTE[]> buffer;
         std::unique_lock<std::mutex> held(lock);
         for (;;) {
             work.wait(held, [&] { return stop || taken < queue.size(); });
             if (stop) return;
-            runNext(held);
+            runNext(held, buffer);
             jobDone.notify_one();  // only the reading thread waits for it
+        }
+    };
+    // After a failed read no more entries are made; the load reports it.
+    auto throwReadFailure = [&](std::unique_lock<std::mutex>& held) {
+        if (readError) std::rethrow_exception(readError);
+        if (endedInside) {
+            const std::size_t n = *endedInside;
+            held.unlock();
+            ThrowBadFile(ar, "the file ends inside the pixels of entry " + std::to_string(n) + " of " + std::to_string(count));
         }
     };
     std::vector<gdi::HBITMAP> made;
@@ -360,6 +418,7 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
             Group& g = groups.front();
             {
                 std::unique_lock<std::mutex> held(lock);
+                throwReadFailure(held);
                 if (g.busy > 0) return;
             }
             made.resize(g.bitmaps.Count());
@@ -388,7 +447,7 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
         {
             std::lock_guard<std::mutex> held(lock);
             dropFinished();
-            ++stagingBusy[pending.staging];
+            if (!pending.direct) ++stagingBusy[pending.staging];
             ++pending.group->busy;
             queue.push_back(std::move(pending));
         }
@@ -420,6 +479,7 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
 
     auto readAll = [&] {
         for (std::size_t n = 0; n < count; ++n) {
+            const std::size_t entryIndex = n;
             // Named only for a message: most entries need no name.
             auto entry = [&] { return CString("entry " + std::to_string(n) + " of " + std::to_string(count)); };
             char tag[kTagLength + 1];
@@ -442,7 +502,7 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
             if (!groups.empty() && (groups.back().bitmaps.Count() == kEntriesMadeAtOnce || groups.back().bytes >= kBytesMadeAtOnce))
                 closeGroup();
             if (groups.empty() || groups.back().closed) {
-                groups.emplace_back(dc, &info);
+                groups.emplace_back(dc, &info, pages);
                 if (!map && groups.back().bitmaps.Map()) map = static_cast<const BYTE*>(std::memcpy(mapCopy, groups.back().bitmaps.Map(), 256));
             }
             Group& group = groups.back();
@@ -459,16 +519,34 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
             }
             // Runs of whole columns, each as much as the staging buffer still has room for.
             const std::size_t step = std::max<std::size_t>(1, kPieceBytes / height);
+            // A job holds pieces of one kind.
+            auto begin = [&](bool direct) {
+                if (!pending.pieces.empty() && (pending.direct != direct || pending.group != &group)) publish();
+                if (pending.pieces.empty()) {
+                    pending.direct = direct;
+                    pending.staging = current;
+                    pending.group = &group;
+                }
+            };
+            if (size >= kDirectBytes) {
+                begin(true);
+                const ULONGLONG at = ar.Skip(size);  // all there: checked above
+                for (std::size_t first = 0; first < width; first += step) {
+                    const std::size_t n = std::min(step, width - first);
+                    pending.pieces.push_back({nullptr, at + first * height, height, n, rows + first, width, entryIndex});
+                    pendingBytes += n * height;
+                    if (pendingBytes >= kLoadJobBytes) publish();
+                    if (pending.pieces.empty()) begin(true);
+                }
+                continue;
+            }
             for (std::size_t first = 0; first < width;) {
                 room(height);
                 const std::size_t n = std::min({step, width - first, (stagingBytes - used) / height});
                 BYTE* at = staging[current].get() + used;
                 if (ar.Read(at, UINT(n * height)) != n * height) endsInside();
-                if (pending.pieces.empty()) {
-                    pending.staging = current;
-                    pending.group = &group;
-                }
-                pending.pieces.push_back({at, height, n, rows + first, width});
+                begin(false);
+                pending.pieces.push_back({at, 0, height, n, rows + first, width, entryIndex});
                 pendingBytes += n * height;
                 used += n * height;
                 first += n;
@@ -476,10 +554,17 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
             }
         }
         closeGroup();
-        std::unique_lock<std::mutex> held(lock);
-        helpUntil(held, [&] { return std::all_of(groups.begin(), groups.end(), [](const Group& g) { return g.busy == 0; }); });
-        held.unlock();
-        finishReady();
+        // The entries are made as their groups' pixels come in.
+        while (!groups.empty()) {
+            finishReady();
+            std::unique_lock<std::mutex> held(lock);
+            if (groups.empty() || groups.front().busy == 0) continue;
+            if (taken == queue.size())
+                jobDone.wait(held);
+            else
+                runNext(held, ownBuffer);
+            dropFinished();
+        }
     };
 
     std::exception_ptr failure;

@@ -7,6 +7,8 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr std::size_t kDirectRead = 16 * 1024;
 constexpr std::size_t kSmallRefill = 4 * 1024;
+// After a skip: most likely the next entry's header, and then a skip again.
+constexpr std::size_t kRefillAfterSkip = 64;
 }
 
 CArchive::CArchive(CFile* file, UINT mode) : m_file(file), m_mode(mode) {
@@ -129,9 +131,29 @@ ULONGLONG CArchive::GetRemaining() const {
     return ULONGLONG(m_fileRemaining) + (m_fill - m_pos);
 }
 
+ULONGLONG CArchive::Skip(ULONGLONG count) {
+    if (IsStoring()) AfxThrowArchiveException(CArchiveException::writeOnly, m_file->GetFilePath());
+    if (m_filePosition < 0) m_filePosition = (long long)m_file->GetPosition();
+    const ULONGLONG start = ULONGLONG(m_filePosition) - (m_fill - m_pos);
+    const std::size_t buffered = std::size_t(std::min<ULONGLONG>(count, m_fill - m_pos));
+    m_pos += buffered;
+    ULONGLONG rest = std::min(count - buffered, GetRemaining());
+    if (rest > 0) {
+        Consumed(std::size_t(rest));
+        for (constexpr ULONGLONG kStep = 1u << 30; rest > 0;) {
+            const ULONGLONG step = std::min(rest, kStep);
+            m_file->Seek(LONG(step), CFile::current);
+            rest -= step;
+        }
+        m_refill = kRefillAfterSkip;
+    }
+    return start;
+}
+
 void CArchive::Consumed(std::size_t n) {
     // A file that grew since it was measured is not read past what was measured.
     if (m_fileRemaining >= 0) m_fileRemaining = std::max(0LL, m_fileRemaining - (long long)n);
+    if (m_filePosition >= 0) m_filePosition += (long long)n;
 }
 
 void CArchive::Flush() {

@@ -31,6 +31,11 @@ public:
     // Appends the characters without terminator and without line end.
     void WriteString(const char* text);
 
+    // Passes over count bytes as Read would (fewer at the end of the file)
+    // without taking them in, and answers the file position where they
+    // start, for the file's ReadAt.
+    ULONGLONG Skip(ULONGLONG count);
+
     // Bytes between the read position and the end of the file; lets a
     // reader check a size field against what the file can still deliver.
     ULONGLONG GetRemaining() const;
@@ -52,4 +57,7 @@ private:
     // Loading: bytes of the file not yet taken into the buffer, asked of the
     // file once (-1 until then) and counted down as the buffer is filled.
     mutable long long m_fileRemaining = -1;
+    // Loading: the file's position past the buffered bytes, asked of the file
+    // at the first Skip (-1 until then) and counted on from there.
+    long long m_filePosition = -1;
 };

@@ -86,6 +86,21 @@ UINT CFile::Read(void* buffer, UINT count) {
     return done;
 }
 
+UINT CFile::ReadAt(ULONGLONG position, void* buffer, UINT count) {
+    auto* out = static_cast<BYTE*>(buffer);
+    UINT done = 0;
+    while (done < count) {
+        ssize_t n = ::pread(m_fd, out + done, count - done, off_t(position + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            CFileException::ThrowErrno(errno, m_strFileName);
+        }
+        if (n == 0) break;
+        done += UINT(n);
+    }
+    return done;
+}
+
 void CFile::Write(const void* buffer, UINT count) {
     const auto* in = static_cast<const BYTE*>(buffer);
     UINT done = 0;
@@ -150,6 +165,13 @@ UINT CMemFile::Read(void* buffer, UINT count) {
     std::size_t n = std::min<std::size_t>(count, m_data.size() - m_pos);
     std::memcpy(buffer, m_data.data() + m_pos, n);
     m_pos += n;
+    return UINT(n);
+}
+
+UINT CMemFile::ReadAt(ULONGLONG position, void* buffer, UINT count) {
+    if (position >= m_data.size()) return 0;
+    std::size_t n = std::min<std::size_t>(count, m_data.size() - std::size_t(position));
+    std::memcpy(buffer, m_data.data() + position, n);
     return UINT(n);
 }
 

@@ -35,6 +35,9 @@ public:
     // (access denied), without waiting for anything at its other end.
     virtual BOOL Open(const CString& path, UINT flags, CFileException* error = nullptr);
     virtual UINT Read(void* buffer, UINT count);          // fewer at the end; throws CFileException
+    // Read at a position, leaving the file's own position alone; safe from
+    // several threads at once while nothing writes or seeks.
+    virtual UINT ReadAt(ULONGLONG position, void* buffer, UINT count);
     virtual void Write(const void* buffer, UINT count);   // all or throws CFileException
     virtual ULONGLONG Seek(LONG offset, UINT from);
     virtual ULONGLONG GetPosition() const;
@@ -99,6 +102,7 @@ public:
     explicit CMemFile(std::vector<BYTE> bytes) : m_data(std::move(bytes)) {}
     BOOL Open(const CString&, UINT, CFileException* = nullptr) override { return TRUE; }
     UINT Read(void* buffer, UINT count) override;
+    UINT ReadAt(ULONGLONG position, void* buffer, UINT count) override;
     void Write(const void* buffer, UINT count) override;
     ULONGLONG Seek(LONG offset, UINT from) override;
     ULONGLONG GetPosition() const override { return m_pos; }

@@ -37,7 +37,7 @@ LONG storedRowBytes(int width, int bitsPerPixel) {
     }
 }
 
-bool makeBitmap(int width, int height, int bitsPerPixel, BitmapObject& out, bool cleared) {
+bool makeBitmap(int width, int height, int bitsPerPixel, BitmapObject& out, bool cleared, PageBlock* block) {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
     if (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 32) return false;
     // The limit is the platform's, on the rows as it hands them out.
@@ -47,7 +47,7 @@ bool makeBitmap(int width, int height, int bitsPerPixel, BitmapObject& out, bool
         if (cleared)
             out.bits.assign(std::size_t(stride * height), 0);
         else
-            out.bits.reset(std::size_t(stride * height));
+            out.bits.reset(std::size_t(stride * height), block);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -358,13 +358,22 @@ HBITMAP CreateDIBitmapFromColumns(HDC dc, int width, int height, const BYTE* col
     return CreateDIBitmapsFromColumns(dc, &entry, 1, info, &out) ? out : HBITMAP();
 }
 
+PixelPages::PixelPages(std::size_t bytes) {
+    // Smaller ones would only add their tails to the heap's.
+    if (bytes >= kBlockBytes) m_block = PageBlock::Map(bytes);
+}
+
+PixelPages::~PixelPages() {
+    if (m_block) m_block->Release();  // unmapped here when no bitmap kept its pixels there
+}
+
 struct FilledBitmaps::State {
     std::deque<BitmapObject> made;  // never moved while their pixels are written
     std::array<BYTE, 256> map{};
-    bool valid = false;
+    PageBlock* block = nullptr;
 };
 
-FilledBitmaps::FilledBitmaps(HDC dc, const BITMAPINFO* info) {
+FilledBitmaps::FilledBitmaps(HDC dc, const BITMAPINFO* info, PixelPages* pages) {
     const DcObject* d = nullptr;
     if (dc && !(d = findDc(dc.id))) return;
     if (!info) return;
@@ -373,6 +382,7 @@ FilledBitmaps::FilledBitmaps(HDC dc, const BITMAPINFO* info) {
         state->map = nearestColours().TableMap(paletteOf(d), tableOf(*info));
         bool identity = true;
         for (int k = 0; k < 256 && identity; ++k) identity = state->map[std::size_t(k)] == k;
+        if (pages) state->block = pages->m_block;
         m_state = std::move(state);
         if (!identity) m_map = m_state->map.data();
     } catch (const std::bad_alloc&) {
@@ -385,7 +395,7 @@ BYTE* FilledBitmaps::Add(int width, int height) {
     if (!m_state) return nullptr;
     try {
         BitmapObject& b = m_state->made.emplace_back();
-        if (makeBitmap(width, height, 8, b, false)) return b.bits.data();
+        if (makeBitmap(width, height, 8, b, false, m_state->block)) return b.bits.data();
         m_state->made.pop_back();
     } catch (const std::bad_alloc&) {
     }

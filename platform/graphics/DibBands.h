@@ -46,6 +46,26 @@ private:
     std::unique_ptr<State> m_state;
 };
 
+namespace detail {
+struct PageBlock;
+}
+
+// Fresh pages mapped at once for the pixels of the bitmaps a load makes, in
+// huge pages where the system allows it: filling them then takes a page
+// fault per 2 MiB instead of one per 4 KiB. They stay mapped while any of
+// those bitmaps keeps its pixels there; what is never used costs nothing.
+class PixelPages {
+public:
+    explicit PixelPages(std::size_t bytes);  // none below one huge page
+    ~PixelPages();
+    PixelPages(const PixelPages&) = delete;
+    PixelPages& operator=(const PixelPages&) = delete;
+
+private:
+    friend class FilledBitmaps;
+    detail::PageBlock* m_block = nullptr;
+};
+
 // 8-bit device bitmaps whose pixels the caller writes itself, from threads
 // of its own (a library load transposes column-order pixels into them):
 // storage first, one bitmap at a time; then the pixels, mapped through
@@ -53,8 +73,8 @@ private:
 class FilledBitmaps {
 public:
     // The colour map is that of CreateDIBitmap for info's colour table
-    // against the palette selected in dc.
-    FilledBitmaps(HDC dc, const BITMAPINFO* info);
+    // against the palette selected in dc. The pixels go in pages where they fit.
+    FilledBitmaps(HDC dc, const BITMAPINFO* info, PixelPages* pages = nullptr);
     ~FilledBitmaps();  // destroys what was not handed out
     FilledBitmaps(const FilledBitmaps&) = delete;
     FilledBitmaps& operator=(const FilledBitmaps&) = delete;

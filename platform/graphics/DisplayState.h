@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/graphics/Gdi.h"
+#include "platform/graphics/PixelStorage.h"
 
 #include <algorithm>
 #include <array>
@@ -16,11 +17,6 @@
 
 namespace gdi::detail {
 
-// Pixel storage of a device bitmap: rows top-down, widthBytes long, with no
-// filler (GetBitmapBits and GetObject pad the rows to rowBytes, an even count):
-//   1 bpp: bit 7 of a byte is the leftmost pixel; widthBytes = (w + 7) / 8
-//   8 bpp: one slot index per byte;              widthBytes = w
-//  32 bpp: 0x00RRGGBB little-endian (B, G, R, 0); widthBytes = 4 * w
 // Storage whose bytes are left as they are when it grows: pixels that are
 // about to be written in full are not cleared first.
 template <class T>
@@ -37,47 +33,11 @@ struct UninitialisedAllocator : std::allocator<T> {
 };
 using PixelBytes = std::vector<BYTE, UninitialisedAllocator<BYTE>>;
 
-// One bitmap's pixel storage: a few bytes inside the object itself (a
-// library of tiny entries then makes no allocation for each one's pixels),
-// more on the heap; not cleared unless asked.
-class PixelStorage {
-public:
-    PixelStorage() = default;
-    PixelStorage(PixelStorage&& other) noexcept { *this = std::move(other); }
-    PixelStorage(const PixelStorage& other) { *this = other; }
-    PixelStorage& operator=(const PixelStorage& other) {
-        if (this != &other) {
-            reset(other.m_size);
-            std::copy_n(other.data(), m_size, data());
-        }
-        return *this;
-    }
-    PixelStorage& operator=(PixelStorage&& other) noexcept {
-        m_heap = std::move(other.m_heap);
-        m_size = std::exchange(other.m_size, 0);
-        std::copy_n(other.m_inline, kInline, m_inline);
-        return *this;
-    }
-    BYTE* data() { return m_heap ? m_heap.get() : m_inline; }
-    const BYTE* data() const { return m_heap ? m_heap.get() : m_inline; }
-    std::size_t size() const { return m_size; }
-    // Room for count bytes; what was there is not kept. Raises std::bad_alloc.
-    void reset(std::size_t count) {
-        m_heap = count > kInline ? std::make_unique_for_overwrite<BYTE[]>(count) : nullptr;
-        m_size = count;
-    }
-    void assign(std::size_t count, BYTE value) {
-        reset(count);
-        std::fill_n(data(), count, value);
-    }
-
-private:
-    static constexpr std::size_t kInline = 16;
-    std::unique_ptr<BYTE[]> m_heap;
-    std::size_t m_size = 0;
-    BYTE m_inline[kInline];
-};
-
+// Pixel storage of a device bitmap: rows top-down, widthBytes long, with no
+// filler (GetBitmapBits and GetObject pad the rows to rowBytes, an even count):
+//   1 bpp: bit 7 of a byte is the leftmost pixel; widthBytes = (w + 7) / 8
+//   8 bpp: one slot index per byte;              widthBytes = w
+//  32 bpp: 0x00RRGGBB little-endian (B, G, R, 0); widthBytes = 4 * w
 struct BitmapObject {
     int width = 0;
     int height = 0;
@@ -221,8 +181,10 @@ RECT surfaceRect(const DcObject& dc);
 RECT clipRect(const DcObject& dc);
 
 // Creates a zeroed bitmap object (left uncleared when the caller writes every
-// byte), or answers false for refused sizes.
-bool makeBitmap(int width, int height, int bitsPerPixel, BitmapObject& out, bool cleared = true);
+// byte, its storage then taken from block where it fits), or answers false
+// for refused sizes.
+bool makeBitmap(int width, int height, int bitsPerPixel, BitmapObject& out, bool cleared = true,
+                PageBlock* block = nullptr);
 // The row length the platform hands rows out in (GetBitmapBits, bmWidthBytes).
 LONG rowBytes(int width, int bitsPerPixel);
 // The row length of the storage.

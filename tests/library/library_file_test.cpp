@@ -155,13 +155,24 @@ std::vector<std::pair<unsigned, unsigned>> ManyMixed() {
     return sizes;
 }
 
+// Entries read by the threads themselves from the file, staged ones and
+// ones taken at once, by turns: the jobs change kind and group between them.
+std::vector<std::pair<unsigned, unsigned>> EveryWayByTurns() {
+    std::vector<std::pair<unsigned, unsigned>> sizes;
+    for (unsigned n = 0; n < 60; ++n)
+        for (auto size : {std::pair{200u + n, 100u}, {40u, 30u}, {2u, 2u}, {128u, 128u}, {127u, 129u}, {1u, 16384u + n}})
+            sizes.push_back(size);
+    return sizes;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shapes, LoadedShapesTest,
     ::testing::Values(ShapesCase{"EveryWidthModFour", EveryWidthModFour()},
                       ShapesCase{"OneWideOrOneTall", {{1, 60000}, {60000, 1}, {1, 65535}, {65535, 1}, {2, 30001}}},
                       ShapesCase{"OddSizes", {{257, 255}, {1021, 33}, {33, 1021}, {3, 4099}, {4099, 3}}},
                       ShapesCase{"LargerThanAStagingBuffer", {{800, 700}, {1, 1}, {801, 701}, {7, 7}, {1283, 1001}}},
-                      ShapesCase{"ManyMixed", ManyMixed()}),
+                      ShapesCase{"ManyMixed", ManyMixed()},
+                      ShapesCase{"EveryWayByTurns", EveryWayByTurns()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LibraryFileTest, SavedEntriesLoadBackInOrderWithTheirPixels) {
@@ -288,6 +299,48 @@ INSTANTIATE_TEST_SUITE_P(
         TruncatedCase{"WidthZero", FileBuilder().Header().Word(1).Entry(0, 4, {1, 2, 3, 4}).bytes},
         TruncatedCase{"HeightZero", FileBuilder().Header().Word(1).Entry(4, 0, {1, 2, 3, 4}).bytes}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file that ends sooner, or fails, by the time the pixels of its large
+// entries are read at their places, after its sizes were checked.
+class ShrunkFile : public CMemFile {
+public:
+    ShrunkFile(Bytes bytes, std::size_t readableUpTo, bool fails)
+        : CMemFile(std::move(bytes)), m_readable(readableUpTo), m_fails(fails) {}
+    UINT ReadAt(ULONGLONG position, void* buffer, UINT count) override {
+        if (m_fails) AfxThrowFileException(CFileException::hardIO, EIO, "shrunk.zeb");
+        if (position >= m_readable) return 0;
+        return CMemFile::ReadAt(position, buffer, UINT(std::min<ULONGLONG>(count, m_readable - position)));
+    }
+
+private:
+    std::size_t m_readable;
+    bool m_fails;
+};
+
+TEST_F(LibraryFileTest, LargeEntriesThatCannotBeReadWhereTheyAreMakeNoEntry) {
+    FileBuilder builder;
+    builder.Header().Word(3).Entry(2, 2, {1, 2, 3, 4});
+    const std::size_t second = builder.bytes.size() + 13;
+    builder.Entry(300, 200, Bytes(60000, 7)).Entry(1, 1, {5});
+    for (const bool fails : {false, true}) {
+        ShrunkFile file(builder.bytes, second + 30000, fails);
+        CArchive ar(&file, CArchive::load);
+        if (fails) {
+            EXPECT_THROW(doc.Serialize(ar), CFileException);
+        } else {
+            try {
+                doc.Serialize(ar);
+                FAIL() << "loaded";
+            } catch (const CArchiveException& e) {
+                EXPECT_TRUE(e.IsFormatError());
+                EXPECT_NE(e.m_strReason.find("the pixels of entry 1 of 3"), CString::npos) << e.m_strReason;
+            }
+        }
+        EXPECT_EQ(doc.m_bitmaps.GetSize(), 0);
+        doc.DeleteContents();
+        EXPECT_EQ(gdi::LiveObjectCount(gdi::ObjectKind::Bitmap), m_liveBitmaps);
+    }
+}
 
 struct TransposeCase {
     unsigned rows, cols;

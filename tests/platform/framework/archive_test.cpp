@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "platform/framework/Archive.h"
+#include "platform/framework/File.h"
 
 namespace {
 
@@ -135,6 +137,65 @@ TEST(Archive, LargeAndSmallBlocksRoundTrip) {
     EXPECT_TRUE(std::equal(tail.begin(), tail.begin() + 70000, big.begin()));
     EXPECT_EQ(tail[70000], 0xEE);
     EXPECT_EQ(ar.GetRemaining(), 0u);
+}
+
+struct SkipCase {
+    const char* name;
+    std::size_t readFirst;   // bytes read before the skip
+    std::size_t skip;
+    std::size_t skipped;     // of them, what the file still had
+};
+
+class SkipTable : public ::testing::TestWithParam<SkipCase> {};
+
+// A skip answers where the skipped bytes lie, and the next read goes on
+// after them, whether they were buffered, partly buffered or past the end.
+TEST_P(SkipTable, PassesOverBytesAndAnswersWhereTheyAre) {
+    const SkipCase& c = GetParam();
+    std::vector<BYTE> bytes(300000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = BYTE(i * 131 + i / 251);
+    CMemFile file(bytes);
+    CArchive ar(&file, CArchive::load);
+    std::vector<BYTE> first(c.readFirst);
+    ASSERT_EQ(ar.Read(first.data(), UINT(first.size())), first.size());
+    EXPECT_EQ(ar.Skip(c.skip), c.readFirst);
+    EXPECT_EQ(ar.GetRemaining(), bytes.size() - c.readFirst - c.skipped);
+    std::vector<BYTE> next(10);
+    const std::size_t expected = std::min<std::size_t>(10, bytes.size() - c.readFirst - c.skipped);
+    ASSERT_EQ(ar.Read(next.data(), 10), expected);
+    EXPECT_TRUE(std::equal(next.begin(), next.begin() + std::ptrdiff_t(expected), bytes.begin() + std::ptrdiff_t(c.readFirst + c.skipped)));
+    std::vector<BYTE> there(c.skipped);
+    ASSERT_EQ(file.ReadAt(c.readFirst, there.data(), UINT(there.size())), there.size());
+    EXPECT_TRUE(std::equal(there.begin(), there.end(), bytes.begin() + std::ptrdiff_t(c.readFirst)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SkipTable,
+    ::testing::Values(SkipCase{"WithinTheBuffer", 13, 100, 100},
+                      SkipCase{"PastTheBuffer", 13, 100000, 100000},
+                      SkipCase{"BeforeAnyRead", 0, 70000, 70000},
+                      SkipCase{"AfterADirectRead", 20000, 5, 5},
+                      SkipCase{"PastTheEnd", 1000, 400000, 299000},
+                      SkipCase{"ToTheEnd", 299990, 10, 10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Skips one after the other, each followed by a small read, as a reader
+// passing over large entries does.
+TEST(Archive, SkipsBetweenSmallReadsKeepTheirPlaces) {
+    std::vector<BYTE> bytes(200000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = BYTE(i * 7 + i / 253);
+    CMemFile file(bytes);
+    CArchive ar(&file, CArchive::load);
+    std::size_t at = 0;
+    for (std::size_t step : {3u, 40000u, 1u, 17u, 65536u, 5u, 9000u}) {
+        BYTE head[13];
+        ASSERT_EQ(ar.Read(head, 13), 13u);
+        EXPECT_EQ(head[0], bytes[at]);
+        at += 13;
+        EXPECT_EQ(ar.Skip(step), at);
+        at += step;
+    }
+    EXPECT_EQ(ar.GetRemaining(), bytes.size() - at);
 }
 
 TEST(Archive, WrongDirectionIsAnArchiveError) {
