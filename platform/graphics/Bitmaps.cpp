@@ -367,8 +367,13 @@ PixelPages::~PixelPages() {
     if (m_block) m_block->Release();  // unmapped here when no bitmap kept its pixels there
 }
 
+// Each bitmap is made in its slot of the object table at once, where its
+// pixels then stay: nothing is moved or copied when they are handed out.
 struct FilledBitmaps::State {
-    std::deque<BitmapObject> made;  // never moved while their pixels are written
+    ~State() {
+        for (std::uint32_t id : made) DeleteObject(HBITMAP(id));
+    }
+    std::vector<std::uint32_t> made;
     std::array<BYTE, 256> map{};
     PageBlock* block = nullptr;
 };
@@ -394,9 +399,14 @@ FilledBitmaps::~FilledBitmaps() = default;
 BYTE* FilledBitmaps::Add(int width, int height) {
     if (!m_state) return nullptr;
     try {
-        BitmapObject& b = m_state->made.emplace_back();
-        if (makeBitmap(width, height, 8, b, false, m_state->block)) return b.bits.data();
-        m_state->made.pop_back();
+        std::vector<std::uint32_t>& made = m_state->made;
+        if (made.size() == made.capacity()) made.reserve(std::max<std::size_t>(64, 2 * made.size()));  // so that push_back cannot fail
+        BitmapObject b;
+        if (!makeBitmap(width, height, 8, b, false, m_state->block)) return nullptr;
+        const HBITMAP bitmap = addBitmap(std::move(b));
+        if (!bitmap) return nullptr;
+        made.push_back(bitmap.id);
+        return findBitmap(bitmap.id)->bits.data();
     } catch (const std::bad_alloc&) {
     }
     return nullptr;
@@ -406,17 +416,8 @@ std::size_t FilledBitmaps::Count() const { return m_state ? m_state->made.size()
 
 BOOL FilledBitmaps::Finish(HBITMAP* out) {
     if (!m_state) return FALSE;
-    std::deque<BitmapObject>& made = m_state->made;
-    const std::size_t count = made.size();
-    std::size_t added = 0;
-    for (; added < count; ++added) {
-        out[added] = addBitmap(std::move(made[added]));
-        if (!out[added]) break;
-    }
-    if (added < count) {
-        for (std::size_t i = 0; i < added; ++i) DeleteObject(out[i]);
-        return FALSE;
-    }
+    std::vector<std::uint32_t>& made = m_state->made;
+    for (std::size_t i = 0; i < made.size(); ++i) out[i] = HBITMAP(made[i]);
     made.clear();
     return TRUE;
 }

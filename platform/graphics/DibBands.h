@@ -85,7 +85,7 @@ public:
     // Stored pixel value of each colour-table index; null when every index stays as it is.
     const BYTE* Map() const { return m_map; }
     std::size_t Count() const;
-    // The bitmaps, in the order added, into out; FALSE, with none made, when memory runs out.
+    // The bitmaps, in the order added, into out; FALSE when none could be made.
     BOOL Finish(HBITMAP* out);
 
 private:
