@@ -71,14 +71,19 @@ BOOL CFile::Open(const CString& path, UINT flags, CFileException* error) {
     return TRUE;
 }
 
-UINT CFile::Read(void* buffer, UINT count) {
+namespace {
+
+// Reads until count bytes or the end of the file, over interrupted and
+// short reads; readSome(out, n, done) is one read of n bytes into out.
+template <class ReadSome>
+UINT ReadFully(void* buffer, UINT count, const CString& path, ReadSome readSome) {
     auto* out = static_cast<BYTE*>(buffer);
     UINT done = 0;
     while (done < count) {
-        ssize_t n = ::read(m_fd, out + done, count - done);
+        ssize_t n = readSome(out + done, count - done, done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            CFileException::ThrowErrno(errno, m_strFileName);
+            CFileException::ThrowErrno(errno, path);
         }
         if (n == 0) break;
         done += UINT(n);
@@ -86,19 +91,15 @@ UINT CFile::Read(void* buffer, UINT count) {
     return done;
 }
 
+}  // namespace
+
+UINT CFile::Read(void* buffer, UINT count) {
+    return ReadFully(buffer, count, m_strFileName, [&](BYTE* out, UINT n, UINT) { return ::read(m_fd, out, n); });
+}
+
 UINT CFile::ReadAt(ULONGLONG position, void* buffer, UINT count) {
-    auto* out = static_cast<BYTE*>(buffer);
-    UINT done = 0;
-    while (done < count) {
-        ssize_t n = ::pread(m_fd, out + done, count - done, off_t(position + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            CFileException::ThrowErrno(errno, m_strFileName);
-        }
-        if (n == 0) break;
-        done += UINT(n);
-    }
-    return done;
+    return ReadFully(buffer, count, m_strFileName,
+                     [&](BYTE* out, UINT n, UINT done) { return ::pread(m_fd, out, n, off_t(position + done)); });
 }
 
 void CFile::Write(const void* buffer, UINT count) {
