@@ -9,6 +9,5 @@ int RunCopy(int argc, char** argv) {
     CZEBkitDoc doc;
     if (!OpenLibrary(doc, argv[1])) return kExitFailed;
     const bool saved = SaveLibrary(doc, argv[2]);
-    doc.DeleteContents();
-    return saved ? kExitOk : kExitFailed;
+    return EndWith(doc, saved ? kExitOk : kExitFailed);
 }

@@ -67,6 +67,5 @@ int RunInfo(int argc, char** argv) {
     if (!OpenLibrary(doc, argv[1])) return kExitFailed;
     if (json) PrintJson(doc);
     else PrintText(doc);
-    doc.DeleteContents();
-    return kExitOk;
+    return EndWith(doc, kExitOk);
 }

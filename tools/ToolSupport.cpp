@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -31,6 +32,17 @@ public:
 bool OpenLibrary(CZEBkitDoc& doc, const std::string& path) {
     Subject subject(path);
     return doc.OnOpenDocument(path);
+}
+
+int EndWith(CZEBkitDoc& doc, int status) {
+#ifdef ZEB_TEARDOWN_AT_EXIT
+    doc.DeleteContents();
+    return status;
+#else
+    (void)doc;
+    std::fflush(nullptr);
+    std::_Exit(status);
+#endif
 }
 
 bool SaveLibrary(CZEBkitDoc& doc, const std::string& path) {

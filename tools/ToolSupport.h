@@ -24,6 +24,11 @@ void InstallConsolePrompts();
 // line that names the file. Answer whether they succeeded.
 bool OpenLibrary(CZEBkitDoc& doc, const std::string& path);
 bool SaveLibrary(CZEBkitDoc& doc, const std::string& path);
+// Ends the program with status once a command that loaded a library is
+// done and has written what it says: its tens of thousands of objects are
+// not taken apart one by one only for the system to free them all at once.
+// Builds that look for leaks take everything apart and return status.
+int EndWith(CZEBkitDoc& doc, int status);
 
 // Prints "usage: zebtool USAGE" on standard error and answers kExitUsage.
 int UsageError(const char* usage);

@@ -31,10 +31,12 @@ const char* XDisplay() {
 // A child started through the shell's exec, so its pid is the program's.
 class Child {
 public:
-    explicit Child(const std::string& command) {
+    // What the program writes to standard error goes to errors, when named.
+    explicit Child(const std::string& command, const fs::path& errors = "/dev/null") {
+        const std::string redirected = "exec " + command + " >/dev/null 2>" + Quote(errors.string()) + " </dev/null";
         m_pid = ::fork();
         if (m_pid == 0) {
-            ::execl("/bin/sh", "sh", "-c", ("exec " + command + " >/dev/null 2>&1 </dev/null").c_str(), nullptr);
+            ::execl("/bin/sh", "sh", "-c", redirected.c_str(), nullptr);
             ::_exit(127);
         }
     }
@@ -90,11 +92,14 @@ protected:
         return true;
     }
     std::string Settings() const { return ReadText(home.Settings()); }
-    // What the run said to the user, for a failure's message.
+    // What the run said to the user and wrote to standard error, for a failure's message.
     std::string Prompts() const {
         std::error_code ec;
-        return fs::exists(home.root / "prompts.log", ec) ? ReadText(home.root / "prompts.log") : "(no prompts)";
+        std::string said = fs::exists(home.root / "prompts.log", ec) ? ReadText(home.root / "prompts.log") : "(no prompts)";
+        if (fs::exists(Errors(), ec)) said += "\nstandard error:\n" + ReadText(Errors());
+        return said;
     }
+    fs::path Errors() const { return home.root / "stderr.log"; }
 
     PrivateHome home;
 };
@@ -113,7 +118,8 @@ TEST_F(Lifecycle, ExitFromTheMenuEndsTheRunAndWritesTheSettings) {
             fs::remove(home.Settings(), ec);
             const fs::path lib = Library("exit.zeb");
             Child child(Env("xcb") + "DISPLAY=" + display + " ZEB_DRIVE=" + script + " " + Quote(driver) + " " +
-                        Quote(lib.string()));
+                            Quote(lib.string()),
+                        Errors());
             ASSERT_EQ(child.Wait(), 0) << Prompts();
             EXPECT_NE(Settings().find("File1=" + lib.string()), std::string::npos) << Settings();
         }
@@ -128,8 +134,8 @@ TEST_F(Lifecycle, CtrlQQuits) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
     const XInputTurn turn(display);  // the keys go to whatever window has the focus
     const fs::path lib = Library("quit.zeb");
-    Child child(Env("xcb") + "DISPLAY=" + display + " " + Quote(ZebkitPath()) + " " + Quote(lib.string()));
-    ASSERT_TRUE(WaitUntilUp(child));
+    Child child(Env("xcb") + "DISPLAY=" + display + " " + Quote(ZebkitPath()) + " " + Quote(lib.string()), Errors());
+    ASSERT_TRUE(WaitUntilUp(child)) << Prompts();
     const std::string keys = "DISPLAY=" + std::string(display) +
                              " xdotool search --sync --name '^quit\\.zeb - ZEBedit $' windowfocus --sync key ctrl+q"
                              " >/dev/null 2>&1";
@@ -137,7 +143,7 @@ TEST_F(Lifecycle, CtrlQQuits) {
         std::system(keys.c_str());
         child.Wait(std::chrono::seconds(2));
     }
-    ASSERT_EQ(child.Wait(), 0);
+    ASSERT_EQ(child.Wait(), 0) << Prompts();
     EXPECT_NE(Settings().find("File1=" + lib.string()), std::string::npos) << Settings();
 }
 
@@ -205,8 +211,9 @@ TEST_F(Lifecycle, AcceleratorsWorkUnderACyrillicLayout) {
     if (!display) GTEST_SKIP() << "no X server (ZEB_X_DISPLAY)";
     const fs::path lib = Library("layout.zeb");
     Child child(Env("xcb") + "DISPLAY=" + display + " ZEB_DRIVE=ctrl-te " + Quote(ZEB_BINARY_DIR "/tests/zebkit_driver") +
-                " " + Quote(lib.string()));
-    EXPECT_EQ(child.Wait(), 0);
+                    " " + Quote(lib.string()),
+                Errors());
+    EXPECT_EQ(child.Wait(), 0) << Prompts();
 }
 
 }  // namespace
