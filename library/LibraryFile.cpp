@@ -315,9 +315,10 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
     // Entries that small go at once, on this thread: other threads would only wait.
     const bool smallEntries = entryBytes / count <= kInlineBytes + kTagLength + 4;
     const HeapGrowth growth;
+    const std::size_t bytesToRead = std::size_t(std::min<ULONGLONG>(entryBytes, ~std::size_t(0)));
     // Room for every entry's pixels: the file's bytes are an upper bound.
-    gdi::PixelPages pages(std::size_t(std::min<ULONGLONG>(entryBytes, ~std::size_t(0))));
-    const unsigned parts = smallEntries ? 1 : gdi::WorkerCount(std::size_t(std::min<ULONGLONG>(entryBytes, ~std::size_t(0))));
+    gdi::PixelPages pages(bytesToRead);
+    const unsigned parts = smallEntries ? 1 : gdi::WorkerCount(bytesToRead);
     std::unique_ptr<BYTE[]> staging[kStagingBuffers];
     std::size_t stagingBusy[kStagingBuffers] = {};  // jobs not yet done, guarded by lock
     std::mutex lock;
@@ -529,14 +530,13 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
                 }
             };
             if (size >= kDirectBytes) {
-                begin(true);
                 const ULONGLONG at = ar.Skip(size);  // all there: checked above
                 for (std::size_t first = 0; first < width; first += step) {
                     const std::size_t n = std::min(step, width - first);
+                    begin(true);
                     pending.pieces.push_back({nullptr, at + first * height, height, n, rows + first, width, entryIndex});
                     pendingBytes += n * height;
                     if (pendingBytes >= kLoadJobBytes) publish();
-                    if (pending.pieces.empty()) begin(true);
                 }
                 continue;
             }
