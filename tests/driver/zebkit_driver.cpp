@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -44,14 +45,25 @@ QMenu* ShownPopup() { return qobject_cast<QMenu*>(QApplication::activePopupWidge
 
 // Other tests' windows come and go on the same X server and may take the
 // focus, so the window is activated again, and the menu asked for again,
-// until the menu shows.
+// until the menu shows. A menu that shows late (a slow, sanitized build) is
+// taken as it is, not asked for again: keys sent into an open menu could
+// choose one of its items.
 QMenu* OpenMenu(QMainWindow* window, const std::function<void()>& ask) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    const QPointer<QMainWindow> alive(window);  // events are handled while we wait
+    auto stillThere = [&alive] {
+        if (!alive) Fail("the window went away before its menu opened");
+    };
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (QMenu* late = ShownPopup()) return late;
+        stillThere();
         window->raise();
         window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window, 1000)) continue;
+        const bool active = QTest::qWaitForWindowActive(window, 1000);
+        if (QMenu* late = ShownPopup()) return late;
+        stillThere();
+        if (!active) continue;
         ask();
-        if (QTest::qWaitFor([] { return ShownPopup() != nullptr; }, 1000)) return ShownPopup();
+        if (QTest::qWaitFor([] { return ShownPopup() != nullptr; }, 3000)) return ShownPopup();
     }
     Fail("the menu did not open");
     return nullptr;
