@@ -66,13 +66,16 @@ public:
         // A thread that cannot be started leaves its parts to the others.
         for (; m_threads + 1 < parts && m_threads < kMaxThreads; ++m_threads) {
             try {
-                std::thread([this] { Work(); }).detach();
+                std::thread thread([this] { Work(); });
+                m_workers[m_threads] = {thread.native_handle(), -1};
+                thread.detach();
             } catch (const std::system_error&) {
                 break;
             } catch (const std::bad_alloc&) {
                 break;
             }
         }
+        Spread();
         m_run = run;
         m_context = context;
         m_parts = parts;
@@ -94,6 +97,49 @@ public:
 private:
     static constexpr unsigned kMaxThreads = 64;
 
+    // Each pooled thread keeps to one CPU of those the caller may use, and
+    // the caller's own CPU is left to the caller: a scheduler that packs
+    // threads onto few CPUs (as some virtual machines' do) otherwise runs a
+    // job's parts one after another on one CPU while the others idle. The
+    // caller itself is never pinned, so that threads it starts elsewhere do
+    // not inherit a narrowed set. A thread that cannot be pinned runs where
+    // the scheduler puts it.
+    void Spread() {
+        cpu_set_t usable;
+        CPU_ZERO(&usable);
+        if (::sched_getaffinity(0, sizeof usable, &usable) != 0) return;
+        if (!CPU_EQUAL(&usable, &m_spread)) {
+            m_spread = usable;
+            m_freeCpu = -1;
+            for (unsigned w = 0; w < m_threads; ++w) m_workers[w].cpu = -1;
+        }
+        const int here = ::sched_getcpu();
+        if (here >= 0 && here < CPU_SETSIZE && CPU_ISSET(here, &usable) && here != m_freeCpu) {
+            for (unsigned w = 0; w < m_threads; ++w)
+                if (m_workers[w].cpu == here) m_workers[w].cpu = -1;
+            m_freeCpu = here;
+        }
+        const bool alone = CPU_COUNT(&usable) == 1;
+        for (unsigned w = 0; w < m_threads; ++w) {
+            if (m_workers[w].cpu >= 0) continue;
+            // The usable CPU that the fewest threads keep to, the caller's last.
+            int best = -1;
+            unsigned fewest = ~0u;
+            for (int c = 0; c < CPU_SETSIZE; ++c) {
+                if (!CPU_ISSET(c, &usable) || (c == m_freeCpu && !alone)) continue;
+                unsigned held = 0;
+                for (unsigned v = 0; v < m_threads; ++v) held += m_workers[v].cpu == c;
+                if (held < fewest) best = c, fewest = held;
+            }
+            if (best < 0) return;
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(best, &one);
+            ::pthread_setaffinity_np(m_workers[w].thread, sizeof one, &one);
+            m_workers[w].cpu = best;
+        }
+    }
+
     void Work() {
         std::unique_lock lock(m_mutex);
         for (;;) {
@@ -110,6 +156,13 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake, m_finished;
     unsigned m_threads = 0;  // started, all waiting in Work
+    struct Worker {
+        pthread_t thread;
+        int cpu;  // the one it keeps to, -1 before it is placed
+    };
+    Worker m_workers[kMaxThreads];
+    cpu_set_t m_spread{};  // the CPUs the threads were placed among
+    int m_freeCpu = -1;    // the caller's, which no thread takes
     // The job running now (none: null), its parts handed out in order.
     void (*m_run)(const void*, unsigned) = nullptr;
     const void* m_context = nullptr;

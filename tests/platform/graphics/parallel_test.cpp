@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -73,6 +77,82 @@ TEST(ParallelTest, AForkedChildRunsJobsOfItsOwn) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The CPUs a thread may run on, lowest first.
+std::vector<int> CpusOf(const cpu_set_t& set) {
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) cpus.push_back(c);
+    return cpus;
+}
+
+std::vector<int> ThisThreadsCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return {};
+    return CpusOf(set);
+}
+
+bool KeepTo(const std::vector<int>& cpus) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c : cpus) CPU_SET(c, &set);
+    return ::sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+// Runs a job whose parts all wait for each other, so that each runs on a
+// thread of its own, and answers each part's CPUs (empty when they never met).
+std::vector<std::vector<int>> CpusOfEachPart(unsigned parts) {
+    std::vector<std::vector<int>> cpus(parts);
+    std::mutex lock;
+    std::condition_variable met;
+    unsigned arrived = 0;
+    bool together = true;
+    RunParts(parts, [&](unsigned k) {
+        std::unique_lock<std::mutex> held(lock);
+        cpus[k] = ThisThreadsCpus();
+        ++arrived;
+        met.notify_all();
+        if (!met.wait_for(held, std::chrono::seconds(5), [&] { return arrived == parts; })) together = false;
+    });
+    if (!together) return {};
+    return cpus;
+}
+
+// Every pooled thread keeps to one CPU of those the caller may use, each to
+// another, and follows when the caller's CPUs change; the caller itself is
+// never narrowed. In a child, whose threads are all its own.
+TEST(ParallelTest, PooledThreadsKeepToCpusOfTheirOwnAmongTheCallers) {
+    const std::vector<int> usable = ThisThreadsCpus();
+    if (usable.size() < 3) GTEST_SKIP() << "needs 3 CPUs, has " << usable.size();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int failed = 0;
+        for (const std::vector<int>& set : {std::vector<int>(usable.begin(), usable.begin() + 3),
+                                           std::vector<int>(usable.end() - 2, usable.end())}) {
+            ++failed;
+            if (!KeepTo(set)) ::_exit(failed);
+            const auto parts = CpusOfEachPart(unsigned(set.size()));
+            if (parts.size() != set.size() || parts[0] != set) ::_exit(10 + failed);
+            std::vector<int> taken;
+            for (std::size_t k = 1; k < parts.size(); ++k) {
+                if (parts[k].size() != 1 || std::find(set.begin(), set.end(), parts[k][0]) == set.end() ||
+                    std::find(taken.begin(), taken.end(), parts[k][0]) != taken.end())
+                    ::_exit(20 + failed);
+                taken.push_back(parts[k][0]);
+            }
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // For the first set (three CPUs) and the second (two): 1 and 2, the set
+    // could not be taken; 11 and 12, the parts never met or the caller was
+    // narrowed; 21 and 22, a thread ran outside the set, on several CPUs or on another's.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
