@@ -110,6 +110,9 @@ protected:
 TEST_F(Lifecycle, ExitFromTheMenuEndsTheRunAndWritesTheSettings) {
     const char* display = XDisplay();
     if (!display) GTEST_SKIP() << "no X server (ZEB_X_DISPLAY)";
+    // The driver activates its window: typed keys meant for another test's
+    // window (Ctrl+Q) would reach this one, and end it before its menu opens.
+    const XInputTurn turn(display);
     const std::string driver = ZEB_BINARY_DIR "/tests/zebkit_driver";
     for (const char* script : {"exit-keys", "exit-mouse"})
         for (int run = 0; run < 3; ++run) {
@@ -209,6 +212,7 @@ TEST_F(Lifecycle, UnreachableDisplayIsToldAndUnregisterNeedsNone) {
 TEST_F(Lifecycle, AcceleratorsWorkUnderACyrillicLayout) {
     const char* display = XDisplay();
     if (!display) GTEST_SKIP() << "no X server (ZEB_X_DISPLAY)";
+    const XInputTurn turn(display);  // the driver activates its window
     const fs::path lib = Library("layout.zeb");
     Child child(Env("xcb") + "DISPLAY=" + display + " ZEB_DRIVE=ctrl-te " + Quote(ZEB_BINARY_DIR "/tests/zebkit_driver") +
                     " " + Quote(lib.string()),
