@@ -13,6 +13,7 @@
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/DragSource.h"
 #include "platform/framework/FrameWnd.h"
+#include "platform/framework/Progress.h"
 #include "platform/framework/WaitCursor.h"
 #include "platform/framework/WinApp.h"
 #include "view/EntryFiles.h"
@@ -130,6 +131,13 @@ void CZEBkitView::OnDraw(gdi::CDC* dc) {
     CForegroundPalette palette(*dc, doc->GetLibraryPalette());
     const std::vector<int> selected = GetSelection();
     DrawStrip(*doc, GetStripLayout(), dc, selected, m_zoom);
+    // Every change to the list or the view repaints it: what lies under a
+    // pointer at rest may be another entry now, or none. Long work's
+    // progress keeps the line meanwhile.
+    if (m_pointerShown && !CProgress::IsBusy()) {
+        const CString text = DescribePoint(StripPoint(m_pointer));
+        if (text != m_pointerText) ShowPointerText(text);
+    }
 }
 
 void CZEBkitView::OnEraseBkgnd(gdi::CDC* dc) {
@@ -231,6 +239,7 @@ CString CZEBkitView::DescribePoint(POINT stripPoint) {
 void CZEBkitView::ShowPointerText(const CString& text) {
     CFrameWnd* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
     if (!frame) return;
+    m_pointerText = text;
     if (!text.empty()) {
         frame->SetMessageText(text);
         m_pointerShown = true;
@@ -241,6 +250,7 @@ void CZEBkitView::ShowPointerText(const CString& text) {
 }
 
 void CZEBkitView::OnMouseMove(UINT flags, POINT point) {
+    m_pointer = point;
     ShowPointerText(DescribePoint(StripPoint(point)));
     if (m_pendingDrag && !(flags & MK_LBUTTON)) m_pendingDrag.reset();
     if (m_pendingDrag &&

@@ -230,4 +230,23 @@ TEST_F(ViewZoom, StatusBarTellsWhatIsUnderThePointer) {
     EXPECT_EQ(editor.PaneZero().toStdString(), "Ready");
 }
 
+// An entry deleted while the pointer rests on the strip: the message line
+// tells of what lies under the pointer now, as a move there would.
+TEST_F(ViewZoom, StatusBarFollowsTheListUnderAPointerAtRest) {
+    editor.AddEntries(ABC());
+    const QPoint onB(52 + 7, 10 + 9);
+    QTest::mouseClick(editor.Viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));  // A
+    QTest::mouseMove(editor.Viewport(), onB);
+    ProcessEvents();
+    ASSERT_EQ(editor.PaneZero().toStdString().rfind("Entry 2 of 3", 0), 0u);
+    Key(Qt::Key_Delete, Qt::NoModifier);
+    ASSERT_EQ(editor.Doc().m_bitmaps.GetSize(), 2);
+    const std::string atRest = editor.PaneZero().toStdString();
+    QTest::mouseMove(editor.Viewport(), QPoint(5, 5));
+    QTest::mouseMove(editor.Viewport(), onB);
+    ProcessEvents();
+    EXPECT_EQ(atRest, editor.PaneZero().toStdString());
+    EXPECT_EQ(atRest.find(" of 3"), std::string::npos) << atRest;
+}
+
 }  // namespace
