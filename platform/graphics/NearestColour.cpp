@@ -359,7 +359,7 @@ int NearestColourGrid::MapRowBuilt(const BYTE* in, std::size_t pixelBytes, BYTE*
 // ---------------------------------------------------------------------------
 
 void NearestColourService::UsePalette(std::uint32_t paletteId) {
-    if (m_paletteGrid && paletteId == m_paletteId) return;
+    if (m_havePalette && paletteId == m_paletteId) return;
     // Palettes never change after creation and ids are never reused.
     Display& d = display();
     Object* found = d.objects.find(paletteId);
@@ -370,9 +370,10 @@ void NearestColourService::UsePalette(std::uint32_t paletteId) {
         bool standard = paletteId == d.stockPalette;
         for (int i = 0; i < count; ++i) set.add(standard ? standardSlot(i) : i, rgbOf(entries[std::size_t(i)]));
     }
-    m_paletteGrid = std::make_unique<NearestColourGrid>(set);
+    m_paletteGrid.reset();  // made when first asked for: a table map needs only the set
     m_paletteSet = set;
     m_paletteId = paletteId;
+    m_havePalette = true;
     m_haveMap = false;
 }
 
@@ -383,6 +384,7 @@ const ColourSet& NearestColourService::PaletteSet(std::uint32_t paletteId) {
 
 NearestColourGrid& NearestColourService::PaletteGrid(std::uint32_t paletteId) {
     UsePalette(paletteId);
+    if (!m_paletteGrid) m_paletteGrid = std::make_unique<NearestColourGrid>(m_paletteSet);
     return *m_paletteGrid;
 }
 

@@ -138,6 +138,7 @@ private:
     void UsePalette(std::uint32_t paletteId);
     void UseTable();
 
+    bool m_havePalette = false;
     std::uint32_t m_paletteId = 0;
     ColourSet m_paletteSet;
     std::unique_ptr<NearestColourGrid> m_paletteGrid;
