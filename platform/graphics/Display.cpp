@@ -1,10 +1,12 @@
 // The display itself: object table, colour table, logical palettes, device
 // contexts with their coordinates and clipping.
 #include "platform/graphics/DisplayState.h"
+
+#include <bit>
 #include "platform/graphics/NearestColour.h"
 
 #include <algorithm>
-#include <functional>
+#include <bit>
 #include <limits>
 #include <memory>
 
@@ -66,10 +68,8 @@ Display::Display() : colours(std::make_unique<NearestColourService>()) {
 
 std::uint32_t ObjectTable::add(Object&& object) {
     std::uint32_t index;
-    if (!m_free.empty()) {
-        index = m_free.front();
-        std::pop_heap(m_free.begin(), m_free.end(), std::greater<>());
-        m_free.pop_back();
+    if (m_freeCount > 0) {
+        index = takeLowestFree();
     } else {
         if (m_used == kMaxSlots) return 0;
         if (m_used % kChunkSlots == 0) m_chunks.push_back(std::make_unique<Slot[]>(kChunkSlots));
@@ -90,15 +90,36 @@ void ObjectTable::remove(std::uint32_t id) {
     slot.live = false;
     if (slot.generation == kGenerationMask) return;  // every handle of this slot has been used
     ++slot.generation;
-    // Room is made first: a slot that cannot be listed is only never reused.
-    // The list grows once to hold every slot: a whole library deleted at once copies it no more.
+    listFree(index);  // a slot that cannot be listed is only never reused
+}
+
+std::uint32_t ObjectTable::takeLowestFree() {
+    std::uint32_t summary = m_lowestWord;
+    while (m_freeWords[summary] == 0) ++summary;  // there is a free slot, so a set bit
+    m_lowestWord = summary;
+    const std::uint32_t word = summary * 64 + std::uint32_t(std::countr_zero(m_freeWords[summary]));
+    const std::uint32_t index = word * 64 + std::uint32_t(std::countr_zero(m_freeSlots[word]));
+    m_freeSlots[word] &= m_freeSlots[word] - 1;
+    if (m_freeSlots[word] == 0) m_freeWords[summary] &= ~(std::uint64_t(1) << (word % 64));
+    --m_freeCount;
+    return index;
+}
+
+bool ObjectTable::listFree(std::uint32_t index) {
+    // Room for every slot handed out so far, made once as the table grows.
+    const std::size_t words = (std::size_t(m_used) + 63) / 64;
     try {
-        if (m_free.size() == m_free.capacity()) m_free.reserve(m_used);
-        m_free.push_back(index);
+        if (m_freeSlots.size() < words) m_freeSlots.resize(words);
+        if (m_freeWords.size() < (words + 63) / 64) m_freeWords.resize((words + 63) / 64);
     } catch (const std::bad_alloc&) {
-        return;
+        return false;
     }
-    std::push_heap(m_free.begin(), m_free.end(), std::greater<>());
+    const std::uint32_t word = index / 64, summary = word / 64;
+    m_freeSlots[word] |= std::uint64_t(1) << (index % 64);
+    m_freeWords[summary] |= std::uint64_t(1) << (word % 64);
+    ++m_freeCount;
+    m_lowestWord = std::min(m_lowestWord, summary);
+    return true;
 }
 
 Display& display() {

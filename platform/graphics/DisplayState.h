@@ -110,9 +110,18 @@ private:
         std::uint8_t generation = 0;
         bool live = false;
     };
+    // The lowest freed slot, found a word at a time: a bit per slot, and a
+    // bit per word of those that has one set. Taking and freeing cost the
+    // same however many slots are free (a whole library closed, then another opened).
+    std::uint32_t takeLowestFree();
+    bool listFree(std::uint32_t index);  // false when there is no room to list it
+
     std::vector<std::unique_ptr<Slot[]>> m_chunks;
-    std::uint32_t m_used = 0;          // slots ever handed out
-    std::vector<std::uint32_t> m_free;  // a min-heap of freed slots
+    std::uint32_t m_used = 0;                 // slots ever handed out
+    std::vector<std::uint64_t> m_freeSlots;   // bit k: slot k is free
+    std::vector<std::uint64_t> m_freeWords;   // bit k: word k of m_freeSlots is not empty
+    std::uint32_t m_freeCount = 0;
+    std::uint32_t m_lowestWord = 0;           // no word below this one of m_freeWords has a bit set
 };
 
 class NearestColourService;

@@ -1,0 +1,50 @@
+// The object table hands out the lowest free slot first, wherever the free
+// slots lie among thousands, and a fresh one only when none is free.
+#include "platform/graphics/DisplayState.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace gdi::detail {
+namespace {
+
+// A handle's slot, as the table numbers them: (slot + 1) << 8 | generation.
+std::uint32_t SlotOf(std::uint32_t id) { return (id >> 8) - 1; }
+
+std::uint32_t AddBitmap(ObjectTable& table) { return table.add(Object{ObjectKind::Bitmap, false, BitmapObject{}}); }
+
+TEST(ObjectTableTest, TheLowestFreeSlotComesFirstWhereverTheFreeOnesLie) {
+    ObjectTable table;
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < 5000; ++i) ids.push_back(AddBitmap(table));
+    for (std::uint32_t k = 0; k < ids.size(); ++k) ASSERT_EQ(SlotOf(ids[k]), k);
+    // Freed out of order, across words of 64 slots and groups of 64 words.
+    const std::vector<std::uint32_t> freed = {4999, 0, 63, 64, 4095, 4096, 130, 2000, 4159, 1};
+    for (std::uint32_t slot : freed) table.remove(ids[slot]);
+    for (std::uint32_t slot : freed) EXPECT_EQ(table.find(ids[slot]), nullptr) << slot;
+
+    std::vector<std::uint32_t> expected = freed;
+    std::sort(expected.begin(), expected.end());
+    for (std::size_t n = 0; n < expected.size(); ++n) {
+        if (n == 5) {
+            // A slot freed meanwhile below the ones left is the next one taken.
+            table.remove(ids[100]);
+            const std::uint32_t id = AddBitmap(table);
+            EXPECT_EQ(SlotOf(id), 100u);
+            EXPECT_NE(id, ids[100]);
+        }
+        const std::uint32_t id = AddBitmap(table);
+        EXPECT_EQ(SlotOf(id), expected[n]) << n;
+        EXPECT_NE(id, ids[expected[n]]) << "a handle handed out twice";
+        EXPECT_NE(table.find(id), nullptr);
+    }
+    // None is free now: the next ones are fresh.
+    EXPECT_EQ(SlotOf(AddBitmap(table)), 5000u);
+    EXPECT_EQ(SlotOf(AddBitmap(table)), 5001u);
+}
+
+}  // namespace
+}  // namespace gdi::detail
