@@ -13,14 +13,15 @@
 // |   +11  | 2      |   width W, 1-65535                                           |
 // |   +13  | W x H  |   pixels, column by column, each column top to bottom; one   |
 // |        |        |   index into the file's palette per pixel                    |
-#include <algorithm>
 #include <malloc.h>
+
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <deque>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -480,7 +481,6 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
 
     auto readAll = [&] {
         for (std::size_t n = 0; n < count; ++n) {
-            const std::size_t entryIndex = n;
             // Named only for a message: most entries need no name.
             auto entry = [&] { return CString("entry " + std::to_string(n) + " of " + std::to_string(count)); };
             char tag[kTagLength + 1];
@@ -532,38 +532,32 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
             if (size >= kDirectBytes) {
                 const ULONGLONG at = ar.Skip(size);  // all there: checked above
                 for (std::size_t first = 0; first < width; first += step) {
-                    const std::size_t n = std::min(step, width - first);
+                    const std::size_t columns = std::min(step, width - first);
                     begin(true);
-                    pending.pieces.push_back({nullptr, at + first * height, height, n, rows + first, width, entryIndex});
-                    pendingBytes += n * height;
+                    pending.pieces.push_back({nullptr, at + first * height, height, columns, rows + first, width, n});
+                    pendingBytes += columns * height;
                     if (pendingBytes >= kLoadJobBytes) publish();
                 }
                 continue;
             }
             for (std::size_t first = 0; first < width;) {
                 room(height);
-                const std::size_t n = std::min({step, width - first, (stagingBytes - used) / height});
+                const std::size_t columns = std::min({step, width - first, (stagingBytes - used) / height});
                 BYTE* at = staging[current].get() + used;
-                if (ar.Read(at, UINT(n * height)) != n * height) endsInside();
+                if (ar.Read(at, UINT(columns * height)) != columns * height) endsInside();
                 begin(false);
-                pending.pieces.push_back({at, 0, height, n, rows + first, width, entryIndex});
-                pendingBytes += n * height;
-                used += n * height;
-                first += n;
+                pending.pieces.push_back({at, 0, height, columns, rows + first, width, n});
+                pendingBytes += columns * height;
+                used += columns * height;
+                first += columns;
                 if (pendingBytes >= kLoadJobBytes) publish();
             }
         }
         closeGroup();
         // The entries are made as their groups' pixels come in.
-        while (!groups.empty()) {
-            finishReady();
+        for (finishReady(); !groups.empty(); finishReady()) {
             std::unique_lock<std::mutex> held(lock);
-            if (groups.empty() || groups.front().busy == 0) continue;
-            if (taken == queue.size())
-                jobDone.wait(held);
-            else
-                runNext(held, ownBuffer);
-            dropFinished();
+            helpUntil(held, [&] { return groups.front().busy == 0; });
         }
     };
 

@@ -134,7 +134,7 @@ void CZEBkitView::OnDraw(gdi::CDC* dc) {
     // Every change to the list or the view repaints it: what lies under a
     // pointer at rest may be another entry now, or none. Long work's
     // progress keeps the line meanwhile.
-    if (m_pointerShown && !CProgress::IsBusy()) {
+    if (!m_pointerText.empty() && !CProgress::IsBusy()) {
         const CString text = DescribePoint(StripPoint(m_pointer));
         if (text != m_pointerText) ShowPointerText(text);
     }
@@ -239,14 +239,12 @@ CString CZEBkitView::DescribePoint(POINT stripPoint) {
 void CZEBkitView::ShowPointerText(const CString& text) {
     CFrameWnd* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
     if (!frame) return;
+    const bool wasShown = !m_pointerText.empty();
     m_pointerText = text;
-    if (!text.empty()) {
+    if (!text.empty())
         frame->SetMessageText(text);
-        m_pointerShown = true;
-    } else if (m_pointerShown) {
+    else if (wasShown)
         frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
-        m_pointerShown = false;
-    }
 }
 
 void CZEBkitView::OnMouseMove(UINT flags, POINT point) {

@@ -111,9 +111,8 @@ private:
     mutable StripLayoutCache m_layout;
     int m_zoom = 1;
     bool m_zoomRead = false;      // from the settings, at the first initial update
-    bool m_pointerShown = false;  // the message line tells of the pointer
-    POINT m_pointer{};            // where it was last seen, in client coordinates
-    CString m_pointerText;        // what the message line last told of it
+    POINT m_pointer{};            // where the pointer was last seen, in client coordinates
+    CString m_pointerText;        // what the message line tells of it; empty: nothing
     int m_nAnchor = -1;           // the entry last clicked: where a Shift+click range starts
     // A plain press on an entry that was selected (which deselected it) or
     // that it selected: moved far enough with the button held, it drags

@@ -1,8 +1,6 @@
 // The display itself: object table, colour table, logical palettes, device
 // contexts with their coordinates and clipping.
 #include "platform/graphics/DisplayState.h"
-
-#include <bit>
 #include "platform/graphics/NearestColour.h"
 
 #include <algorithm>

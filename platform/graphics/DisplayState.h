@@ -6,7 +6,6 @@
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/PixelStorage.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
