@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "library/BitmapShells.h"
 #include "library/DisplayContext.h"
 #include "library/LibraryColours.h"
 #include "library/LibraryFile.h"
@@ -64,6 +65,8 @@ constexpr std::size_t kEntriesMadeAtOnce = 4096;
 constexpr std::size_t kDirectBytes = std::size_t(16) << 10;
 constexpr std::size_t kSpanBytes = std::size_t(128) << 10;
 constexpr std::size_t kBytesMadeAtOnce = std::size_t(8) << 20;
+// From this many small entries on, their CBitmap objects are made on a second thread.
+constexpr std::size_t kShellsFrom = 2 * kEntriesMadeAtOnce;
 
 // A library the format cannot hold (too many entries, an entry too large, or
 // one whose pixels cannot be had). Raised before anything is written; the
@@ -106,6 +109,8 @@ constexpr std::size_t kGroupBytes = std::size_t(4) << 20;
 constexpr std::size_t kSmallEntriesGroupBytes = std::size_t(256) << 10;
 constexpr std::size_t kPieceBytes = std::size_t(64) << 10;
 constexpr std::size_t kInlineBytes = 1024;
+// The writer looks its entries up in runs of this many.
+constexpr std::size_t kEntriesGatheredAtOnce = 1024;
 
 void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
     // Everything the format cannot hold is refused before the first byte.
@@ -116,20 +121,30 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
         const BYTE* rows;  // unpadded: 8-bit storage rows are width bytes long
         WORD width, height;
     };
-    std::vector<Entry> entries(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        gdi::BITMAP bm;
-        if (!doc.m_bitmaps[i]->GetBitmap(&bm)) ThrowNotSavable();
-        const bool knownDepth = bm.bmBitsPixel == 8;  // every entry holds indices
-        const std::uint64_t bytes = std::uint64_t(std::max(bm.bmWidthBytes, 0)) * std::uint64_t(std::max(bm.bmHeight, 0));
-        if (bm.bmWidth < 1 || bm.bmHeight < 1 || std::size_t(bm.bmWidth) > kFieldLimit ||
-            std::size_t(bm.bmHeight) > kFieldLimit || bm.bmPlanes != 1 || !knownDepth ||
-            bytes > std::uint64_t(std::numeric_limits<LONG>::max()))
-            ThrowNotSavable();
-        const BYTE* rows = gdi::BitmapData(doc.m_bitmaps[i]->GetSafeHandle());
-        if (!rows) ThrowNotSavable();
-        entries[i] = {rows, WORD(bm.bmWidth), WORD(bm.bmHeight)};
-    }
+    // Looked up on several threads for a large library: nothing makes or
+    // destroys objects meanwhile, and the entries' pages are faulted in where they are written.
+    const std::unique_ptr<Entry[]> entries = std::make_unique_for_overwrite<Entry[]>(count);
+    std::atomic<bool> savable{true};
+    gdi::RunItems(gdi::WorkerCount(count * sizeof(Entry)), (count + kEntriesGatheredAtOnce - 1) / kEntriesGatheredAtOnce,
+                  [&](std::size_t item) {
+        const std::size_t end = std::min(count, (item + 1) * kEntriesGatheredAtOnce);
+        for (std::size_t i = item * kEntriesGatheredAtOnce; i < end; ++i) {
+            auto refuse = [&] { savable.store(false, std::memory_order_relaxed); };
+            const gdi::CBitmap& bitmap = *doc.m_bitmaps[std::ptrdiff_t(i)];
+            gdi::BITMAP bm;
+            if (!bitmap.GetBitmap(&bm)) return refuse();
+            const bool knownDepth = bm.bmBitsPixel == 8;  // every entry holds indices
+            const std::uint64_t bytes = std::uint64_t(std::max(bm.bmWidthBytes, 0)) * std::uint64_t(std::max(bm.bmHeight, 0));
+            if (bm.bmWidth < 1 || bm.bmHeight < 1 || std::size_t(bm.bmWidth) > kFieldLimit ||
+                std::size_t(bm.bmHeight) > kFieldLimit || bm.bmPlanes != 1 || !knownDepth ||
+                bytes > std::uint64_t(std::numeric_limits<LONG>::max()))
+                return refuse();
+            const BYTE* rows = gdi::BitmapData(bitmap.GetSafeHandle());
+            if (!rows) return refuse();
+            entries[i] = {rows, WORD(bm.bmWidth), WORD(bm.bmHeight)};
+        }
+    });
+    if (!savable) ThrowNotSavable();
 
     ar.WriteString(kMagic);
 
@@ -150,7 +165,7 @@ void WriteLibrary(CZEBkitDoc& doc, CArchive& ar) {
     // while this one writes the other. The bytes are those of every block
     // transposed at once.
     std::size_t total = 0;
-    for (const Entry& s : entries) total += kTagLength + 4 + std::size_t(s.width) * s.height;
+    for (std::size_t i = 0; i < count; ++i) total += kTagLength + 4 + std::size_t(entries[i].width) * entries[i].height;
     const bool smallEntries = count > 0 && total / count <= kInlineBytes + kTagLength + 4;
     const std::size_t capacity = std::min(total, smallEntries ? kSmallEntriesGroupBytes : kGroupBytes);
     std::unique_ptr<BYTE[]> buffers[2] = {AllocateBytes(capacity), nullptr};
@@ -319,7 +334,17 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
     const std::size_t bytesToRead = std::size_t(std::min<ULONGLONG>(entryBytes, ~std::size_t(0)));
     // Room for every entry's pixels: the file's bytes are an upper bound.
     gdi::PixelPages pages(bytesToRead);
-    const unsigned parts = smallEntries ? 1 : gdi::WorkerCount(bytesToRead);
+    // Small entries are made at once on this thread, and many of them keep
+    // it busy with the making alone. A second thread then makes their
+    // CBitmap objects ahead, and faults in the pages of their room in the
+    // object table, which this thread would otherwise fault in one at a time.
+    std::optional<BitmapShells> shells;
+    std::optional<gdi::BitmapRoom> tableRoom;
+    if (smallEntries && possible >= kShellsFrom && gdi::UsableCpus() > 1) {
+        shells.emplace(possible);
+        tableRoom.emplace(possible);
+    }
+    const unsigned parts = smallEntries ? (shells ? 2 : 1) : gdi::WorkerCount(bytesToRead);
     std::unique_ptr<BYTE[]> staging[kStagingBuffers];
     std::size_t stagingBusy[kStagingBuffers] = {};  // jobs not yet done, guarded by lock
     std::mutex lock;
@@ -428,7 +453,7 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
             if (!g.bitmaps.Finish(made.data())) AfxThrowMemoryException();
             for (std::size_t k = 0; k < made.size(); ++k) {
                 try {
-                    doc.AppendEntry(made[k]);
+                    doc.AppendEntry(made[k], shells ? shells->Take() : nullptr);
                 } catch (...) {
                     // made[k] went with the failed append; the rest are still ours.
                     for (std::size_t j = k + 1; j < made.size(); ++j) gdi::DeleteObject(made[j]);
@@ -563,6 +588,7 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
 
     std::exception_ptr failure;
     gdi::RunParts(parts, [&](unsigned part) {
+        if (part > 0 && shells) return shells->Make([&](std::size_t first, std::size_t n) { tableRoom->FaultIn(first, n); });
         if (part > 0) return worker();
         try {
             readAll();
@@ -574,6 +600,7 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
             stop = true;  // the jobs not yet taken are dropped with their entries
         }
         work.notify_all();
+        if (shells) shells->Stop();
     });
     if (failure) std::rethrow_exception(failure);
 }

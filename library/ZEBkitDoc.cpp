@@ -51,10 +51,10 @@ gdi::CPalette* CZEBkitDoc::GetLibraryPalette() {
     return m_palette.GetSafeHandle() ? &m_palette : nullptr;
 }
 
-int CZEBkitDoc::AppendEntry(gdi::HBITMAP hBitmap) {
-    std::unique_ptr<CBitmap> entry;
+int CZEBkitDoc::AppendEntry(gdi::HBITMAP hBitmap, std::unique_ptr<CBitmap> shell) {
+    std::unique_ptr<CBitmap> entry = std::move(shell);
     try {
-        entry = std::make_unique<CBitmap>();
+        if (!entry) entry = std::make_unique<CBitmap>();
     } catch (...) {
         gdi::DeleteObject(hBitmap);  // it is ours from the call on, even when we cannot keep it
         throw;

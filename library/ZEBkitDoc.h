@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "library/EditHistory.h"
 #include "library/PaletteOps.h"
@@ -97,7 +98,8 @@ public:
     // bitmap is the document's from the call on, destroyed when it cannot be
     // kept (std::bad_alloc or CMemoryException, the list unchanged). Leaves
     // the history and the modified flag alone: AddBitmap's part, and a load's.
-    int AppendEntry(gdi::HBITMAP hBitmap);
+    // The entry's CBitmap is shell when given (an empty one), else made here.
+    int AppendEntry(gdi::HBITMAP hBitmap, std::unique_ptr<gdi::CBitmap> shell = nullptr);
     // Destroys the entry (in an undoable edit the history keeps it instead);
     // later entries move one place to the front.
     BOOL RemoveBitmap(int nIndex);

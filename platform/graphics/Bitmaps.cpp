@@ -6,6 +6,9 @@
 #include "platform/graphics/Parallel.h"
 #include "platform/graphics/Transpose.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -364,6 +367,38 @@ PixelPages::PixelPages(std::size_t bytes) {
 
 PixelPages::~PixelPages() {
     if (m_block) m_block->Release();  // unmapped here when no bitmap kept its pixels there
+}
+
+BitmapRoom::BitmapRoom(std::size_t count) {
+    ObjectTable& table = display().objects;
+    try {
+        m_reused = std::min(count, table.freeCount());
+        for (const ObjectTable::Span& span : table.reserve(count)) m_spans.push_back({span.start, span.bytes});
+        m_slotBytes = ObjectTable::slotBytes();
+    } catch (const std::bad_alloc&) {
+        m_spans.clear();
+    }
+}
+
+void BitmapRoom::FaultIn(std::size_t first, std::size_t count) const noexcept {
+    if (first + count <= m_reused) return;
+    const std::size_t from = (std::max(first, m_reused) - m_reused) * m_slotBytes;
+    const std::size_t to = (first + count - m_reused) * m_slotBytes;
+    std::size_t base = 0;  // where span starts in the room's fresh bytes
+    for (const Span& span : m_spans) {
+        if (base >= to) return;
+        const std::size_t low = std::max(from, base), high = std::min(to, base + span.bytes);
+        if (low < high) {
+            // Whole pages around the bytes: a page already in stays as it is,
+            // and one that is not holds nothing yet. Where the system cannot
+            // do it, the pages come in as they are first written.
+            static const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+            const std::uintptr_t start = std::uintptr_t(span.start + (low - base)) / page * page;
+            const std::uintptr_t end = (std::uintptr_t(span.start + (high - base)) + page - 1) / page * page;
+            ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+        }
+        base += span.bytes;
+    }
 }
 
 // Each bitmap is made in its slot of the object table at once, where its

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/graphics/Gdi.h"
 
@@ -64,6 +65,28 @@ public:
 private:
     friend class FilledBitmaps;
     detail::PageBlock* m_block = nullptr;
+};
+
+// Room in the object table for the bitmaps a load is about to make, made
+// on the user-interface thread before it makes them. The pages of that room
+// are faulted in on first use, one at a time on the thread making the
+// bitmaps unless another thread faults them in ahead (FaultIn): for a
+// library of many tiny entries that was a fifth of the load.
+class BitmapRoom {
+public:
+    explicit BitmapRoom(std::size_t count);  // nothing when memory runs out: then the room is made as it is used
+    // Faults in the room of bitmaps [first, first + count) of those, in the
+    // order they are made; from any thread, while they are made or not.
+    void FaultIn(std::size_t first, std::size_t count) const noexcept;
+
+private:
+    struct Span {
+        BYTE* start;
+        std::size_t bytes;
+    };
+    std::vector<Span> m_spans;  // never used memory, in the order it is taken
+    std::size_t m_reused = 0;   // the first bitmaps go to freed slots, which are in already
+    std::size_t m_slotBytes = 0;
 };
 
 // 8-bit device bitmaps whose pixels the caller writes itself, from threads

@@ -64,26 +64,48 @@ Display::Display() : colours(std::make_unique<NearestColourService>()) {
     stockBitmap = objects.add(std::move(bitmap));
 }
 
+ObjectTable::~ObjectTable() {
+    for (std::uint32_t index = 0; index < m_used; ++index) std::destroy_at(&slotAt(index));
+}
+
 std::uint32_t ObjectTable::add(Object&& object) {
     std::uint32_t index;
     if (m_freeCount > 0) {
         index = takeLowestFree();
     } else {
         if (m_used == kMaxSlots) return 0;
-        if (m_used % kChunkSlots == 0) m_chunks.push_back(std::make_unique<Slot[]>(kChunkSlots));
-        index = m_used++;
+        if ((m_used >> kChunkBits) == m_chunks.size()) m_chunks.push_back(std::make_unique_for_overwrite<SlotBytes[]>(kChunkSlots));
+        index = m_used;
+        std::construct_at(&slotAt(index));
+        ++m_used;
     }
-    Slot& slot = m_chunks[index >> kChunkBits][index & (kChunkSlots - 1)];
+    Slot& slot = slotAt(index);
     std::construct_at(&slot.object, std::move(object));
     slot.live = true;
     return (index + 1) << kGenerationBits | slot.generation;
+}
+
+std::size_t ObjectTable::slotBytes() { return sizeof(Slot); }
+
+std::vector<ObjectTable::Span> ObjectTable::reserve(std::size_t count) {
+    std::vector<Span> spans;
+    if (count <= m_freeCount) return spans;
+    const std::size_t end = std::min<std::size_t>(kMaxSlots, std::size_t(m_used) + (count - m_freeCount));
+    while (m_chunks.size() * kChunkSlots < end) m_chunks.push_back(std::make_unique_for_overwrite<SlotBytes[]>(kChunkSlots));
+    for (std::size_t first = m_used; first < end;) {
+        const std::size_t last = std::min(end, (first / kChunkSlots + 1) * kChunkSlots);
+        spans.push_back({reinterpret_cast<BYTE*>(&m_chunks[first >> kChunkBits][first & (kChunkSlots - 1)]),
+                         (last - first) * sizeof(Slot)});
+        first = last;
+    }
+    return spans;
 }
 
 void ObjectTable::remove(std::uint32_t id) {
     Object* object = find(id);
     if (!object) return;
     const std::uint32_t index = (id >> kGenerationBits) - 1;
-    Slot& slot = m_chunks[index >> kChunkBits][index & (kChunkSlots - 1)];
+    Slot& slot = slotAt(index);
     std::destroy_at(&slot.object);
     slot.live = false;
     if (slot.generation == kGenerationMask) return;  // every handle of this slot has been used
@@ -125,7 +147,7 @@ Display& display() {
     return instance;
 }
 
-void countInvalid() { ++display().invalidUses; }
+void countInvalid() { display().invalidUses.fetch_add(1, std::memory_order_relaxed); }
 
 Object* find(std::uint32_t id, ObjectKind kind) {
     if (id == 0) return nullptr;
@@ -544,7 +566,7 @@ BOOL DeleteObject(HGDIOBJ object) {
 }
 
 std::size_t LiveObjectCount(ObjectKind kind) { return display().live[std::size_t(kind)]; }
-std::size_t InvalidHandleUses() { return display().invalidUses; }
+std::size_t InvalidHandleUses() { return display().invalidUses.load(std::memory_order_relaxed); }
 
 void ResetDisplay() {
     display().colours->Reset();

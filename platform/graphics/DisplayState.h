@@ -1,12 +1,16 @@
 // Internal state of the palette display: the object table behind the handles,
 // the colour table, and helpers shared by the display's source files.
-// Everything runs on the one user-interface thread; nothing here is locked.
+// Objects are made and destroyed on the one user-interface thread, and
+// nothing here is locked; look-ups may run on several threads while none is
+// made or destroyed (a save gathering its entries).
 #pragma once
 
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/PixelStorage.h"
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -74,6 +78,7 @@ struct Object {
 class ObjectTable {
 public:
     ObjectTable() = default;
+    ~ObjectTable();
     ObjectTable(const ObjectTable&) = delete;
     ObjectTable& operator=(const ObjectTable&) = delete;
 
@@ -81,12 +86,24 @@ public:
     Object* find(std::uint32_t id) {
         const std::uint32_t index = (id >> kGenerationBits) - 1;  // null wraps past every slot
         if (index >= m_used) return nullptr;
-        Slot& slot = m_chunks[index >> kChunkBits][index & (kChunkSlots - 1)];
+        Slot& slot = slotAt(index);
         return slot.live && slot.generation == (id & kGenerationMask) ? &slot.object : nullptr;
     }
     // Its new handle, or 0 when the handles are exhausted. Raises std::bad_alloc.
     std::uint32_t add(Object&& object);
     void remove(std::uint32_t id);  // a dead handle is ignored
+
+    // Room for count more objects, made now. Answers the memory of the
+    // slots that were never used among them, in the order they will be
+    // taken (after the freed ones), so that another thread can fault its
+    // pages in meanwhile. Raises std::bad_alloc.
+    struct Span {
+        BYTE* start;
+        std::size_t bytes;
+    };
+    std::vector<Span> reserve(std::size_t count);
+    std::size_t freeCount() const { return m_freeCount; }
+    static std::size_t slotBytes();
 
 private:
     static constexpr unsigned kGenerationBits = 8;
@@ -109,14 +126,22 @@ private:
         std::uint8_t generation = 0;
         bool live = false;
     };
+    // A chunk's slots are made as they are first handed out, so that its
+    // pages are first touched there (or by whoever faults them in ahead).
+    struct alignas(Slot) SlotBytes {
+        std::byte bytes[sizeof(Slot)];
+    };
+    Slot& slotAt(std::uint32_t index) {
+        return *std::launder(reinterpret_cast<Slot*>(&m_chunks[index >> kChunkBits][index & (kChunkSlots - 1)]));
+    }
     // The lowest freed slot, found a word at a time: a bit per slot, and a
     // bit per word of those that has one set. Taking and freeing cost the
     // same however many slots are free (a whole library closed, then another opened).
     std::uint32_t takeLowestFree();
     bool listFree(std::uint32_t index);  // false when there is no room to list it
 
-    std::vector<std::unique_ptr<Slot[]>> m_chunks;
-    std::uint32_t m_used = 0;                 // slots ever handed out
+    std::vector<std::unique_ptr<SlotBytes[]>> m_chunks;
+    std::uint32_t m_used = 0;                 // slots ever handed out, and made
     std::vector<std::uint64_t> m_freeSlots;   // bit k: slot k is free
     std::vector<std::uint64_t> m_freeWords;   // bit k: word k of m_freeSlots is not empty
     std::uint32_t m_freeCount = 0;
@@ -133,7 +158,7 @@ struct Display {
     std::array<DWORD, 256> table{};  // 0x00RRGGBB per slot
     bool paletteDisplay = true;
     std::array<std::size_t, 3> live{};
-    std::size_t invalidUses = 0;
+    std::atomic<std::size_t> invalidUses{0};  // counted by look-ups, which may run on several threads at once
     std::uint32_t stockPalette = 0;
     std::uint32_t stockBitmap = 0;
 };

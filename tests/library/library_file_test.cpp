@@ -165,6 +165,15 @@ std::vector<std::pair<unsigned, unsigned>> EveryWayByTurns() {
     return sizes;
 }
 
+// So many small entries that their bitmap objects and their room are made
+// ahead on a second thread, with a larger one now and then taking the
+// staging path meanwhile; more than the writer looks up on one thread.
+std::vector<std::pair<unsigned, unsigned>> ManyTiny() {
+    std::vector<std::pair<unsigned, unsigned>> sizes;
+    for (unsigned n = 0; n < 20000; ++n) sizes.push_back(n % 1999 == 0 ? std::pair{300u, 41u} : std::pair{1u + n % 5, 1u + n % 4});
+    return sizes;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shapes, LoadedShapesTest,
     ::testing::Values(ShapesCase{"EveryWidthModFour", EveryWidthModFour()},
@@ -172,8 +181,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapesCase{"OddSizes", {{257, 255}, {1021, 33}, {33, 1021}, {3, 4099}, {4099, 3}}},
                       ShapesCase{"LargerThanAStagingBuffer", {{800, 700}, {1, 1}, {801, 701}, {7, 7}, {1283, 1001}}},
                       ShapesCase{"ManyMixed", ManyMixed()},
+                      ShapesCase{"ManyTiny", ManyTiny()},
                       ShapesCase{"EveryWayByTurns", EveryWayByTurns()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A load after another was closed takes the freed room first and fresh room
+// after it; both come out right.
+TEST_F(LibraryFileTest, ManyTinyEntriesLoadIntoFreedRoomAndFreshRoom) {
+    auto fileOf = [](unsigned count, unsigned seed) {
+        FileBuilder builder;
+        builder.Header(FileBuilder::Palette::Distinct).Word(count);
+        for (unsigned n = 0; n < count; ++n)
+            builder.Entry(1 + n % 3, 2, FileBuilder::PatternColumns(1 + n % 3, 2, int(n + seed)));
+        return builder.bytes;
+    };
+    const Bytes first = fileOf(12000, 1), second = fileOf(30000, 7);
+    zebtest::LoadFromBytes(doc, first);
+    ASSERT_EQ(doc.m_bitmaps.GetSize(), 12000);
+    doc.DeleteContents();
+    zebtest::LoadFromBytes(doc, second);
+    ASSERT_EQ(doc.m_bitmaps.GetSize(), 30000);
+    EXPECT_EQ(zebtest::SaveToBytes(doc), second);
+}
 
 TEST_F(LibraryFileTest, SavedEntriesLoadBackInOrderWithTheirPixels) {
     for (int n = 0; n < 300; ++n) doc.AddBitmap(zebtest::MakePatternEntry(1 + n % 6, 1 + n % 4, n));
@@ -269,6 +298,15 @@ Bytes Cut(Bytes bytes, std::size_t size) {
 
 const Bytes kOneEntry = FileBuilder().Header().Word(1).Entry(4, 2, {1, 2, 3, 4, 5, 6, 7, 8}).bytes;
 
+// 65535 entries announced, 20000 tiny ones there: the load has made many,
+// and more ahead, by the time the file ends.
+Bytes ManyTinyThenTheEnd() {
+    FileBuilder builder;
+    builder.Header().Word(65535);
+    for (unsigned n = 0; n < 20000; ++n) builder.Entry(2, 2, {1, 2, 3, std::uint8_t(n)});
+    return builder.Raw({0, 0}).bytes;
+}
+
 class TruncatedFileTest : public LibraryFileTest, public ::testing::WithParamInterface<TruncatedCase> {};
 
 TEST_P(TruncatedFileTest, IsRefusedAsAFormatError) {
@@ -295,6 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
         TruncatedCase{"InsideSizes", Cut(kOneEntry, 784)},
         TruncatedCase{"InsidePixels", Cut(kOneEntry, kOneEntry.size() - 3)},
         TruncatedCase{"HugeEntryInTinyFile", FileBuilder().Header().Word(1).Entry(65535, 65535, {1, 2, 3}).bytes},
+        TruncatedCase{"ManyTinyThenTheEnd", ManyTinyThenTheEnd()},
         TruncatedCase{"SecondEntryMissing", Cut(FileBuilder().Header().Word(2).Entry(1, 1, {9}).bytes, 787)},
         TruncatedCase{"WidthZero", FileBuilder().Header().Word(1).Entry(0, 4, {1, 2, 3, 4}).bytes},
         TruncatedCase{"HeightZero", FileBuilder().Header().Word(1).Entry(4, 0, {1, 2, 3, 4}).bytes}),

@@ -91,6 +91,26 @@ TEST_F(LibrarySequenceTest, TruncatedFileLeavesAnEmptyLibrary) {
     }
 }
 
+// An entry that holds no indices, wherever it lies among many (looked up on
+// several threads), refuses the whole save before anything is written.
+TEST_F(LibrarySequenceTest, AnEntryWithoutIndicesAmongManyIsRefusedAndTheOldFileStays) {
+    Bytes old = FileBuilder().Header().Word(0).bytes;
+    zebtest::WriteFile(Path("many.zeb"), old);
+    for (int n = 0; n < 30000; ++n) ASSERT_TRUE(doc.AddBitmap(zebtest::MakeEntry(1, 1, {std::uint8_t(n)})));
+    doc.AppendEntry(gdi::CreateBitmap(2, 1, 1, 32, nullptr));
+    ASSERT_TRUE(doc.MoveBitmap(30000, 17000));
+    EXPECT_FALSE(doc.OnSaveDocument(Path("many.zeb").string()));
+    EXPECT_EQ(m_messages, std::vector<CString>{"Failed to save document."});
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(zebtest::ReadFile(Path("many.zeb")), old);
+
+    m_messages.clear();
+    ASSERT_TRUE(doc.RemoveBitmap(17000));
+    EXPECT_TRUE(doc.OnSaveDocument(Path("many.zeb").string()));
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(zebtest::ReadFile(Path("many.zeb")).size(), 773u + 30000u * 14u);
+}
+
 TEST_F(LibrarySequenceTest, TooManyEntriesAreRefusedAndTheOldFileStays) {
     Bytes old = FileBuilder().Header().Word(0).bytes;
     zebtest::WriteFile(Path("big.zeb"), old);

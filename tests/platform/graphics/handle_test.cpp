@@ -1,6 +1,10 @@
 #include "tests/platform/graphics/graphics_fixture.h"
 
+#include "platform/graphics/DibBands.h"
+
+#include <algorithm>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace zebtest {
@@ -100,6 +104,63 @@ TEST_F(Handles, ABatchMadeAfterDeletionsHasAscendingHandles) {
     std::vector<HBITMAP> made(entries.size());
     ASSERT_TRUE(CreateDIBitmapsFromColumns(HDC(), entries.data(), entries.size(), &info, made.data()));
     for (std::size_t k = 1; k < made.size(); ++k) EXPECT_LT(made[k - 1].id, made[k].id) << k;
+    for (HBITMAP b : made) EXPECT_TRUE(DeleteObject(b));
+    for (HBITMAP b : earlier) {
+        if (b) {
+            EXPECT_TRUE(DeleteObject(b));
+        }
+    }
+}
+
+// Faulting in the room of bitmaps about to be made, from another thread,
+// over slots that are freed, live or not yet there, leaves every bitmap's
+// pixels as they are, and the batch made in the room comes out as ever.
+TEST_F(Handles, RoomFaultedInAheadLeavesEveryBitmapAsItIs) {
+    std::vector<HBITMAP> earlier;
+    for (int i = 0; i < 40; ++i) {
+        const BYTE pixels[2] = {BYTE(i), BYTE(i + 100)};
+        earlier.push_back(CreateBitmap(2, 1, 1, 8, pixels));
+    }
+    for (std::size_t i = 0; i < earlier.size(); i += 4) {
+        DeleteObject(earlier[i]);
+        earlier[i] = HBITMAP();
+    }
+    std::vector<BYTE> columns(3000);
+    for (std::size_t k = 0; k < columns.size(); ++k) columns[k] = BYTE(k * 7);
+    std::vector<ColumnEntry> entries;
+    for (std::size_t k = 0; k < columns.size(); k += 3) entries.push_back({1, 3, columns.data() + k});
+    std::vector<HBITMAP> made(entries.size());
+    BITMAPINFO info;
+    for (int k = 0; k < 256; ++k) info.bmiColors[k] = {BYTE(k), BYTE(255 - k), BYTE(k / 2), 0};
+    {
+        BitmapRoom room(entries.size());
+        std::thread ahead([&] {
+            room.FaultIn(0, 0);
+            room.FaultIn(5, 300);
+            room.FaultIn(0, entries.size());
+            room.FaultIn(entries.size() - 10, 5000);  // past the room's end
+        });
+        ahead.join();
+        ASSERT_TRUE(CreateDIBitmapsFromColumns(HDC(), entries.data(), entries.size(), &info, made.data()));
+        room.FaultIn(0, entries.size());  // over live bitmaps
+    }
+    for (std::size_t k = 1; k < made.size(); ++k) ASSERT_LT(made[k - 1].id, made[k].id) << k;
+    // The same batch made without a room, as the pixels to expect.
+    std::vector<HBITMAP> again(entries.size());
+    ASSERT_TRUE(CreateDIBitmapsFromColumns(HDC(), entries.data(), entries.size(), &info, again.data()));
+    for (std::size_t n = 0; n < made.size(); ++n) {
+        const BYTE* rows = BitmapData(made[n]);
+        ASSERT_NE(rows, nullptr);
+        ASSERT_TRUE(std::equal(rows, rows + 3, BitmapData(again[n]))) << n;
+    }
+    for (HBITMAP b : again) EXPECT_TRUE(DeleteObject(b));
+    for (std::size_t i = 0; i < earlier.size(); ++i) {
+        if (!earlier[i]) continue;
+        const BYTE* rows = BitmapData(earlier[i]);
+        ASSERT_NE(rows, nullptr);
+        EXPECT_EQ(rows[0], BYTE(i));
+        EXPECT_EQ(rows[1], BYTE(i + 100));
+    }
     for (HBITMAP b : made) EXPECT_TRUE(DeleteObject(b));
     for (HBITMAP b : earlier) {
         if (b) {

@@ -1,5 +1,6 @@
 // The object table hands out the lowest free slot first, wherever the free
-// slots lie among thousands, and a fresh one only when none is free.
+// slots lie among thousands, and a fresh one only when none is free; room
+// reserved ahead is the memory those fresh slots take.
 #include "platform/graphics/DisplayState.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,31 @@ TEST(ObjectTableTest, TheLowestFreeSlotComesFirstWhereverTheFreeOnesLie) {
     // None is free now: the next ones are fresh.
     EXPECT_EQ(SlotOf(AddBitmap(table)), 5000u);
     EXPECT_EQ(SlotOf(AddBitmap(table)), 5001u);
+}
+
+// Room reserved ahead is exactly the memory the next fresh slots take, in
+// order, after the freed ones: what a helper faults in is what gets used.
+TEST(ObjectTableTest, ReservedRoomIsWhereTheNextFreshSlotsGo) {
+    ObjectTable table;
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < 3000; ++i) ids.push_back(AddBitmap(table));
+    for (std::uint32_t slot : {5u, 1500u, 2999u}) table.remove(ids[slot]);
+
+    const std::vector<ObjectTable::Span> spans = table.reserve(5000);
+    std::vector<BYTE*> room;
+    for (const ObjectTable::Span& span : spans)
+        for (std::size_t at = 0; at < span.bytes; at += ObjectTable::slotBytes()) room.push_back(span.start + at);
+    ASSERT_EQ(room.size(), 5000u - 3u);
+
+    for (std::uint32_t slot : {5u, 1500u, 2999u}) EXPECT_EQ(SlotOf(AddBitmap(table)), slot);
+    for (std::size_t k = 0; k < room.size(); ++k) {
+        const std::uint32_t id = AddBitmap(table);
+        ASSERT_EQ(SlotOf(id), 3000u + k);
+        ASSERT_EQ(reinterpret_cast<BYTE*>(table.find(id)), room[k]) << k;
+    }
+    // Nothing was reserved for these, and nothing is needed when the room is there.
+    EXPECT_TRUE(table.reserve(0).empty());
+    EXPECT_EQ(SlotOf(AddBitmap(table)), 7997u);
 }
 
 }  // namespace
