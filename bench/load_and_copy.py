@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Loading and saving as whole zebtool processes, against the plain work of
 the same bytes, on every CPU and on two of them. Times are medians of runs
-taken by turns; the page cache holds every file.
+taken by turns, after a few untimed ones; the page cache holds every file.
 
   info:   `zebtool info` (a whole load) of a 64 MiB library (1024 x 256 x 256)
           against `cat` of it (target: <= 2.5 x)
@@ -24,6 +24,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from compare import built_zebtool, verdict  # noqa: E402
 
 RUNS = 7
+# Untimed runs of both commands before the timed ones. Fresh memory right
+# after other work (making the libraries, the pair before) can cost several
+# times what it costs a moment later on virtual machines that hand freed
+# memory back to their host; the timed runs then measure the programs.
+WARMUP = 3
 
 
 def run_once(command, cpus):
@@ -41,6 +46,9 @@ def run_once(command, cpus):
 def pair(ours, plain, cpus):
     """Median walls of both commands, run by turns."""
     times = ([], [])
+    for _ in range(WARMUP):
+        for command in (ours, plain):
+            run_once(command, cpus)
     for _ in range(RUNS):
         for k, command in enumerate((ours, plain)):
             times[k].append(run_once(command, cpus)[0])

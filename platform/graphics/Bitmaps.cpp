@@ -98,9 +98,13 @@ bool readDib(HDC dc, const BITMAPINFOHEADER& header, const DcObject*& d, DibShap
     return true;
 }
 
-HBITMAP addBitmap(BitmapObject&& bitmap) {
+// The new bitmap's handle (null when none can be had), and where it now lives in *placed, when asked.
+HBITMAP addBitmap(BitmapObject&& bitmap, BitmapObject** placed = nullptr) {
     try {
-        return HBITMAP(add(Object{ObjectKind::Bitmap, false, std::move(bitmap)}));
+        Object* object = nullptr;
+        const HBITMAP made(add(Object{ObjectKind::Bitmap, false, std::move(bitmap)}, &object));
+        if (placed && made) *placed = &std::get<BitmapObject>(object->data);
+        return made;
     } catch (const std::bad_alloc&) {
         return HBITMAP();
     }
@@ -115,6 +119,18 @@ void copyRows(BitmapObject& b, const BYTE* source, std::size_t sourceStride) {
     }
     for (std::size_t y = 0; y < std::size_t(b.height); ++y)
         std::memcpy(b.bits.data() + y * stride, source + y * sourceStride, stride);
+}
+
+// Faults in the pages of [start, start + bytes) for writing, leaving what
+// they hold as it is: a page that is in already stays, one that is not holds
+// nothing yet. Where the system cannot do it, the pages come in as they are
+// first written.
+void FaultInPages(void* start, std::size_t bytes) noexcept {
+    if (bytes == 0) return;
+    static const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = std::uintptr_t(start) / page * page;
+    const std::uintptr_t to = (std::uintptr_t(start) + bytes + page - 1) / page * page;
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
 }  // namespace
@@ -388,18 +404,11 @@ void BitmapRoom::FaultIn(std::size_t first, std::size_t count) const noexcept {
     for (const Span& span : m_spans) {
         if (base >= to) return;
         const std::size_t low = std::max(from, base), high = std::min(to, base + span.bytes);
-        if (low < high) {
-            // Whole pages around the bytes: a page already in stays as it is,
-            // and one that is not holds nothing yet. Where the system cannot
-            // do it, the pages come in as they are first written.
-            static const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-            const std::uintptr_t start = std::uintptr_t(span.start + (low - base)) / page * page;
-            const std::uintptr_t end = (std::uintptr_t(span.start + (high - base)) + page - 1) / page * page;
-            ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-        }
+        if (low < high) FaultInPages(span.start + (low - base), high - low);
         base += span.bytes;
     }
 }
+
 
 // Each bitmap is made in its slot of the object table at once, where its
 // pixels then stay: nothing is moved or copied when they are handed out.
@@ -437,10 +446,11 @@ BYTE* FilledBitmaps::Add(int width, int height) {
         if (made.size() == made.capacity()) made.reserve(std::max<std::size_t>(64, 2 * made.size()));  // so that push_back cannot fail
         BitmapObject b;
         if (!makeBitmap(width, height, 8, b, false, m_state->block)) return nullptr;
-        const HBITMAP bitmap = addBitmap(std::move(b));
+        BitmapObject* placed = nullptr;
+        const HBITMAP bitmap = addBitmap(std::move(b), &placed);
         if (!bitmap) return nullptr;
         made.push_back(bitmap.id);
-        return findBitmap(bitmap.id)->bits.data();
+        return placed->bits.data();
     } catch (const std::bad_alloc&) {
     }
     return nullptr;

@@ -68,7 +68,7 @@ ObjectTable::~ObjectTable() {
     for (std::uint32_t index = 0; index < m_used; ++index) std::destroy_at(&slotAt(index));
 }
 
-std::uint32_t ObjectTable::add(Object&& object) {
+std::uint32_t ObjectTable::add(Object&& object, Object** placed) {
     std::uint32_t index;
     if (m_freeCount > 0) {
         index = takeLowestFree();
@@ -82,6 +82,7 @@ std::uint32_t ObjectTable::add(Object&& object) {
     Slot& slot = slotAt(index);
     std::construct_at(&slot.object, std::move(object));
     slot.live = true;
+    if (placed) *placed = &slot.object;
     return (index + 1) << kGenerationBits | slot.generation;
 }
 
@@ -172,10 +173,10 @@ DcObject* findDc(std::uint32_t id) {
     return o ? &std::get<DcObject>(o->data) : nullptr;
 }
 
-std::uint32_t add(Object object) {
+std::uint32_t add(Object object, Object** placed) {
     Display& d = display();
     const ObjectKind kind = object.kind;
-    const std::uint32_t id = d.objects.add(std::move(object));
+    const std::uint32_t id = d.objects.add(std::move(object), placed);
     if (id) ++d.live[std::size_t(kind)];  // counted once it is really there
     return id;
 }

@@ -89,8 +89,9 @@ public:
         Slot& slot = slotAt(index);
         return slot.live && slot.generation == (id & kGenerationMask) ? &slot.object : nullptr;
     }
-    // Its new handle, or 0 when the handles are exhausted. Raises std::bad_alloc.
-    std::uint32_t add(Object&& object);
+    // Its new handle, or 0 when the handles are exhausted; where it now lives
+    // in *placed, when asked. Raises std::bad_alloc.
+    std::uint32_t add(Object&& object, Object** placed = nullptr);
     void remove(std::uint32_t id);  // a dead handle is ignored
 
     // Room for count more objects, made now. Answers the memory of the
@@ -173,7 +174,7 @@ PaletteObject* findPalette(std::uint32_t id);
 DcObject* findDc(std::uint32_t id);
 void countInvalid();
 // Adds an object and answers its new id, or 0 when ids are exhausted.
-std::uint32_t add(Object object);
+std::uint32_t add(Object object, Object** placed = nullptr);
 void remove(std::uint32_t id);
 
 // Colours.

@@ -26,22 +26,41 @@ void TakeDistinct(BitmapShells& shells, std::size_t count, std::vector<std::uniq
     }
 }
 
-TEST(BitmapShellsTest, TheMakerGoesAheadInBatchesAndTheTakerMakesWhatIsMissing) {
-    BitmapShells shells(10000);
-    Ranges ahead;
-    std::thread maker([&] { shells.Make([&](std::size_t first, std::size_t count) { ahead.push_back({first, count}); }); });
-    std::vector<std::unique_ptr<gdi::CBitmap>> kept;
-    TakeDistinct(shells, 12000, kept);  // more than were wanted: the rest are made here
-    shells.Stop();
-    maker.join();
-    // Each batch was announced before it was made, in order, covering what was wanted.
+// The batches announced follow each other from the first entry on, and never
+// go past what was wanted.
+void ExpectInOrder(const Ranges& ahead, std::size_t wanted, bool all) {
     std::size_t next = 0;
     for (const auto& [first, count] : ahead) {
         EXPECT_EQ(first, next);
         EXPECT_GT(count, 0u);
         next = first + count;
     }
-    EXPECT_EQ(next, 10000u);
+    if (all)
+        EXPECT_EQ(next, wanted);
+    else
+        EXPECT_LE(next, wanted);
+}
+
+TEST(BitmapShellsTest, AMakerNoOneWaitsForMakesAllAndTheTakerMakesWhatIsMissing) {
+    BitmapShells shells(5000);  // few enough to be made without a taker
+    Ranges ahead;
+    std::thread maker([&] { shells.Make([&](std::size_t first, std::size_t count) { ahead.push_back({first, count}); }); });
+    maker.join();
+    ExpectInOrder(ahead, 5000, true);
+    std::vector<std::unique_ptr<gdi::CBitmap>> kept;
+    TakeDistinct(shells, 7000, kept);
+    shells.Stop();
+}
+
+TEST(BitmapShellsTest, MakerAndTakerAtOnce) {
+    BitmapShells shells(30000);
+    Ranges ahead;
+    std::thread maker([&] { shells.Make([&](std::size_t first, std::size_t count) { ahead.push_back({first, count}); }); });
+    std::vector<std::unique_ptr<gdi::CBitmap>> kept;
+    TakeDistinct(shells, 20000, kept);  // the maker may still be making when the taker is done
+    shells.Stop();
+    maker.join();
+    ExpectInOrder(ahead, 30000, false);
 }
 
 TEST(BitmapShellsTest, WithoutAMakerOrAfterStopTheTakerMakesItsOwn) {
