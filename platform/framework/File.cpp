@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,11 +12,14 @@
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 // Writes of at least this size are sent on to the disk at once.
 constexpr UINT kWritebackBytes = UINT(1) << 20;
+// How long an open waits for a conflicting lock to go before it fails.
+constexpr auto kLockPatience = std::chrono::milliseconds(100);
 }  // namespace
 
 CFile::~CFile() { Abort(); }
@@ -53,13 +57,22 @@ BOOL CFile::Open(const CString& path, UINT flags, CFileException* error) {
     if (flags & shareExclusive) lock = LOCK_EX;
     else if (flags & shareDenyWrite) lock = LOCK_SH;
     if (lock) {
-        int rc;
-        do rc = ::flock(fd, lock | LOCK_NB);
-        while (rc < 0 && errno == EINTR);
-        if (rc < 0) {
-            int err = errno;
+        // A conflicting lock can be gone a moment later: a script that runs
+        // one command after another on the same file meets, now and then,
+        // the lock of the command that has just ended, gone some
+        // microseconds later. Only a lock still held after a short while is
+        // a sharing violation.
+        const auto giveUp = std::chrono::steady_clock::now() + kLockPatience;
+        int err;
+        for (;;) {
+            err = ::flock(fd, lock | LOCK_NB) == 0 ? 0 : errno;
+            if (err == EINTR) continue;
+            if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (err != 0) {
             ::close(fd);
-            return fail(err == EWOULDBLOCK ? EWOULDBLOCK : err);
+            return fail(err);
         }
     }
     if ((flags & modeCreate) && ::ftruncate(fd, 0) < 0) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/framework/File.h"
@@ -107,6 +110,35 @@ TEST(File, SharingRules) {
     EXPECT_EQ(writer.GetLength(), 0u);
     EXPECT_FALSE(reader.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error));
     EXPECT_EQ(error.m_cause, CFileException::sharingViolation);
+}
+
+// A lock that another process lets go of a moment later does not refuse the
+// open; one kept refuses it (SharingRules).
+TEST(File, ALockHeldForAMomentIsWaitedFor) {
+    zebtest::TempFolder dir;
+    const std::string path = dir.File("moment.bmp");
+    zebtest::WriteFile(path, {1, 2, 3});
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        const char held = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &held, 1);
+        ::usleep(10000);
+        ::_exit(0);  // the lock goes with the process
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ASSERT_EQ(held, 'y');
+    CFile file;
+    CFileException error(CFileException::none, 0, {});
+    EXPECT_TRUE(file.Open(path, CFile::modeRead | CFile::shareExclusive, &error)) << error.GetErrorMessage();
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 TEST(File, ReadWriteSeek) {
