@@ -349,8 +349,14 @@ public:
     }
     void SetPaneText(int index, const CString& text) override {
         auto* status = dynamic_cast<StatusWidget*>(m_widget.data());
-        if (status && index >= 0 && std::size_t(index) < status->labels.size())
-            status->labels[std::size_t(index)]->setText(Q(text));
+        if (!status || index < 0 || std::size_t(index) >= status->labels.size()) return;
+        QLabel* label = status->labels[std::size_t(index)];
+        label->setText(Q(text));
+        // The text may change while the view paints (it tells what lies under
+        // the pointer after each repaint); on X the label's new look then
+        // stays off the screen until something else repaints it, so it is
+        // asked for again once that paint is over.
+        QMetaObject::invokeMethod(label, qOverload<>(&QWidget::update), Qt::QueuedConnection);
     }
 
     void SetScrollBar(int bar, int total, int page, int pos, bool visible) override {
