@@ -21,6 +21,7 @@ protected:
         ASSERT_TRUE(doc.OnOpenDocument(path.string()));
         ASSERT_EQ(doc.m_bitmaps.GetSize(), 2);
     }
+    void ExpectRefusedThenSavedWithout(int removed);
     CZEBkitDoc doc;
 };
 
@@ -91,44 +92,39 @@ TEST_F(LibrarySequenceTest, TruncatedFileLeavesAnEmptyLibrary) {
     }
 }
 
-// An entry that holds no indices, wherever it lies among many (looked up on
-// several threads), refuses the whole save before anything is written.
-TEST_F(LibrarySequenceTest, AnEntryWithoutIndicesAmongManyIsRefusedAndTheOldFileStays) {
-    Bytes old = FileBuilder().Header().Word(0).bytes;
-    zebtest::WriteFile(Path("many.zeb"), old);
-    for (int n = 0; n < 30000; ++n) ASSERT_TRUE(doc.AddBitmap(zebtest::MakeEntry(1, 1, {std::uint8_t(n)})));
-    doc.AppendEntry(gdi::CreateBitmap(2, 1, 1, 32, nullptr));
-    ASSERT_TRUE(doc.MoveBitmap(30000, 17000));
-    EXPECT_FALSE(doc.OnSaveDocument(Path("many.zeb").string()));
+// A save of doc's entries that the format cannot hold is refused before
+// anything is written, the old file staying; without entry `removed` the
+// save goes through.
+void LibrarySequenceTest::ExpectRefusedThenSavedWithout(int removed) {
+    const Bytes old = FileBuilder().Header().Word(0).bytes;
+    zebtest::WriteFile(Path("refused.zeb"), old);
+    EXPECT_FALSE(doc.OnSaveDocument(Path("refused.zeb").string()));
     EXPECT_EQ(m_messages, std::vector<CString>{"Failed to save document."});
     EXPECT_TRUE(doc.IsModified());
-    EXPECT_EQ(zebtest::ReadFile(Path("many.zeb")), old);
+    EXPECT_EQ(zebtest::ReadFile(Path("refused.zeb")), old);
 
     m_messages.clear();
-    ASSERT_TRUE(doc.RemoveBitmap(17000));
-    EXPECT_TRUE(doc.OnSaveDocument(Path("many.zeb").string()));
+    ASSERT_TRUE(doc.RemoveBitmap(removed));
+    EXPECT_TRUE(doc.OnSaveDocument(Path("refused.zeb").string()));
     EXPECT_TRUE(m_messages.empty());
-    EXPECT_EQ(zebtest::ReadFile(Path("many.zeb")).size(), 773u + 30000u * 14u);
+    const Bytes saved = zebtest::ReadFile(Path("refused.zeb"));
+    const std::size_t count = std::size_t(doc.m_bitmaps.GetSize());
+    ASSERT_EQ(saved.size(), 773u + count * 14u);  // every entry left is 1 x 1
+    EXPECT_EQ(saved[771] | saved[772] << 8, int(count));
 }
 
 TEST_F(LibrarySequenceTest, TooManyEntriesAreRefusedAndTheOldFileStays) {
-    Bytes old = FileBuilder().Header().Word(0).bytes;
-    zebtest::WriteFile(Path("big.zeb"), old);
     for (int n = 0; n < 65536; ++n) ASSERT_TRUE(doc.AddBitmap(zebtest::MakeEntry(1, 1, {std::uint8_t(n)})));
-    EXPECT_FALSE(doc.OnSaveDocument(Path("big.zeb").string()));
-    EXPECT_EQ(m_messages, std::vector<CString>{"Failed to save document."});
-    EXPECT_TRUE(doc.IsModified());
-    EXPECT_EQ(zebtest::ReadFile(Path("big.zeb")), old);
+    ExpectRefusedThenSavedWithout(0);  // one entry fewer fits
+}
 
-    // One entry fewer fits.
-    m_messages.clear();
-    ASSERT_TRUE(doc.RemoveBitmap(0));
-    EXPECT_TRUE(doc.OnSaveDocument(Path("big.zeb").string()));
-    EXPECT_TRUE(m_messages.empty());
-    Bytes saved = zebtest::ReadFile(Path("big.zeb"));
-    ASSERT_EQ(saved.size(), 773u + 65535u * 14u);
-    EXPECT_EQ(saved[771], 0xFF);
-    EXPECT_EQ(saved[772], 0xFF);
+// An entry that holds no indices, wherever it lies among many (looked up on
+// several threads), refuses the whole save.
+TEST_F(LibrarySequenceTest, AnEntryWithoutIndicesAmongManyIsRefusedAndTheOldFileStays) {
+    for (int n = 0; n < 30000; ++n) ASSERT_TRUE(doc.AddBitmap(zebtest::MakeEntry(1, 1, {std::uint8_t(n)})));
+    doc.AppendEntry(gdi::CreateBitmap(2, 1, 1, 32, nullptr));
+    ASSERT_TRUE(doc.MoveBitmap(30000, 17000));
+    ExpectRefusedThenSavedWithout(17000);
 }
 
 TEST_F(LibrarySequenceTest, SaveIntoReadOnlyFolderIsRefused) {
