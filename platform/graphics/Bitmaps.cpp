@@ -389,8 +389,7 @@ BitmapRoom::BitmapRoom(std::size_t count) {
     ObjectTable& table = display().objects;
     try {
         m_reused = std::min(count, table.freeCount());
-        for (const ObjectTable::Span& span : table.reserve(count)) m_spans.push_back({span.start, span.bytes});
-        m_slotBytes = ObjectTable::slotBytes();
+        m_spans = table.reserve(count);
     } catch (const std::bad_alloc&) {
         m_spans.clear();
     }
@@ -398,17 +397,16 @@ BitmapRoom::BitmapRoom(std::size_t count) {
 
 void BitmapRoom::FaultIn(std::size_t first, std::size_t count) const noexcept {
     if (first + count <= m_reused) return;
-    const std::size_t from = (std::max(first, m_reused) - m_reused) * m_slotBytes;
-    const std::size_t to = (first + count - m_reused) * m_slotBytes;
+    const std::size_t from = (std::max(first, m_reused) - m_reused) * ObjectTable::slotBytes();
+    const std::size_t to = (first + count - m_reused) * ObjectTable::slotBytes();
     std::size_t base = 0;  // where span starts in the room's fresh bytes
-    for (const Span& span : m_spans) {
+    for (const std::span<BYTE> span : m_spans) {
         if (base >= to) return;
-        const std::size_t low = std::max(from, base), high = std::min(to, base + span.bytes);
-        if (low < high) FaultInPages(span.start + (low - base), high - low);
-        base += span.bytes;
+        const std::size_t low = std::max(from, base), high = std::min(to, base + span.size());
+        if (low < high) FaultInPages(span.data() + (low - base), high - low);
+        base += span.size();
     }
 }
-
 
 // Each bitmap is made in its slot of the object table at once, where its
 // pixels then stay: nothing is moved or copied when they are handed out.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/graphics/Gdi.h"
@@ -80,13 +81,8 @@ public:
     void FaultIn(std::size_t first, std::size_t count) const noexcept;
 
 private:
-    struct Span {
-        BYTE* start;
-        std::size_t bytes;
-    };
-    std::vector<Span> m_spans;  // never used memory, in the order it is taken
-    std::size_t m_reused = 0;   // the first bitmaps go to freed slots, which are in already
-    std::size_t m_slotBytes = 0;
+    std::vector<std::span<BYTE>> m_spans;  // never used memory, in the order it is taken
+    std::size_t m_reused = 0;              // the first bitmaps go to freed slots, which are in already
 };
 
 // 8-bit device bitmaps whose pixels the caller writes itself, from threads

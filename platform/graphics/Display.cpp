@@ -88,15 +88,15 @@ std::uint32_t ObjectTable::add(Object&& object, Object** placed) {
 
 std::size_t ObjectTable::slotBytes() { return sizeof(Slot); }
 
-std::vector<ObjectTable::Span> ObjectTable::reserve(std::size_t count) {
-    std::vector<Span> spans;
+std::vector<std::span<BYTE>> ObjectTable::reserve(std::size_t count) {
+    std::vector<std::span<BYTE>> spans;
     if (count <= m_freeCount) return spans;
     const std::size_t end = std::min<std::size_t>(kMaxSlots, std::size_t(m_used) + (count - m_freeCount));
     while (m_chunks.size() * kChunkSlots < end) m_chunks.push_back(std::make_unique_for_overwrite<SlotBytes[]>(kChunkSlots));
     for (std::size_t first = m_used; first < end;) {
         const std::size_t last = std::min(end, (first / kChunkSlots + 1) * kChunkSlots);
-        spans.push_back({reinterpret_cast<BYTE*>(&m_chunks[first >> kChunkBits][first & (kChunkSlots - 1)]),
-                         (last - first) * sizeof(Slot)});
+        spans.emplace_back(reinterpret_cast<BYTE*>(&m_chunks[first >> kChunkBits][first & (kChunkSlots - 1)]),
+                           (last - first) * sizeof(Slot));
         first = last;
     }
     return spans;

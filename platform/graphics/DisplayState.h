@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -98,11 +99,7 @@ public:
     // slots that were never used among them, in the order they will be
     // taken (after the freed ones), so that another thread can fault its
     // pages in meanwhile. Raises std::bad_alloc.
-    struct Span {
-        BYTE* start;
-        std::size_t bytes;
-    };
-    std::vector<Span> reserve(std::size_t count);
+    std::vector<std::span<BYTE>> reserve(std::size_t count);
     std::size_t freeCount() const { return m_freeCount; }
     static std::size_t slotBytes();
 

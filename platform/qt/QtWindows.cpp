@@ -86,6 +86,17 @@ void PostFrameCommand(FrameWidget& frame, UINT id, bool accelerator) {
     });
 }
 
+// Views painting now. What the framework changes meanwhile elsewhere in the
+// window (the view tells the message line what lies under the pointer after
+// each repaint) is, on X, painted but left off the screen with that paint.
+int g_viewsPainting = 0;
+struct ViewPainting {
+    ViewPainting() { ++g_viewsPainting; }
+    ~ViewPainting() { --g_viewsPainting; }
+    ViewPainting(const ViewPainting&) = delete;
+    ViewPainting& operator=(const ViewPainting&) = delete;
+};
+
 // A view: a scroll area whose viewport shows the surface the framework paints.
 class ViewWidget : public QAbstractScrollArea {
     bool m_pressArmed = false;  // the last press could begin a double-click
@@ -118,7 +129,10 @@ protected:
     void paintEvent(QPaintEvent* e) override {
         if (!owner) return;
         const QRect r = e->rect();
-        gdi::HBITMAP surface = owner->PaintSurface(RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+        const gdi::HBITMAP surface = [&] {
+            const ViewPainting painting;
+            return owner->PaintSurface(RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+        }();
         QPainter painter(viewport());
         const QRect bounds = SurfaceBounds(surface);
         if (bounds.isNull()) {
@@ -352,11 +366,8 @@ public:
         if (!status || index < 0 || std::size_t(index) >= status->labels.size()) return;
         QLabel* label = status->labels[std::size_t(index)];
         label->setText(Q(text));
-        // The text may change while the view paints (it tells what lies under
-        // the pointer after each repaint); on X the label's new look then
-        // stays off the screen until something else repaints it, so it is
-        // asked for again once that paint is over.
-        QMetaObject::invokeMethod(label, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+        // Set while a view paints: the label's new look is asked for again once that paint is over.
+        if (g_viewsPainting > 0) QMetaObject::invokeMethod(label, qOverload<>(&QWidget::update), Qt::QueuedConnection);
     }
 
     void SetScrollBar(int bar, int total, int page, int pos, bool visible) override {

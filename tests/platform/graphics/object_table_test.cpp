@@ -55,10 +55,9 @@ TEST(ObjectTableTest, ReservedRoomIsWhereTheNextFreshSlotsGo) {
     for (int i = 0; i < 3000; ++i) ids.push_back(AddBitmap(table));
     for (std::uint32_t slot : {5u, 1500u, 2999u}) table.remove(ids[slot]);
 
-    const std::vector<ObjectTable::Span> spans = table.reserve(5000);
     std::vector<BYTE*> room;
-    for (const ObjectTable::Span& span : spans)
-        for (std::size_t at = 0; at < span.bytes; at += ObjectTable::slotBytes()) room.push_back(span.start + at);
+    for (const std::span<BYTE> span : table.reserve(5000))
+        for (std::size_t at = 0; at < span.size(); at += ObjectTable::slotBytes()) room.push_back(span.data() + at);
     ASSERT_EQ(room.size(), 5000u - 3u);
 
     for (std::uint32_t slot : {5u, 1500u, 2999u}) EXPECT_EQ(SlotOf(AddBitmap(table)), slot);
