@@ -63,18 +63,12 @@ public:
             for (unsigned k = 0; k < parts; ++k) run(context, k);
             return;
         }
-        // A thread that cannot be started leaves its parts to the others.
-        for (; m_threads + 1 < parts && m_threads < kMaxThreads; ++m_threads) {
-            try {
-                std::thread thread([this] { Work(); });
-                m_workers[m_threads] = {thread.native_handle(), -1};
-                thread.detach();
-            } catch (const std::system_error&) {
-                break;
-            } catch (const std::bad_alloc&) {
-                break;
-            }
-        }
+        // Threads still to start are started one by the other, each by the
+        // one before, while the job runs: the caller takes its parts at once
+        // instead of waiting for them all (13 of them take a third of a millisecond).
+        m_wanted = std::max(m_wanted, std::min(parts - 1, kMaxThreads));
+        const bool start = !m_starting && m_started < m_wanted;
+        m_starting = m_starting || start;
         Spread();
         m_run = run;
         m_context = context;
@@ -82,6 +76,7 @@ public:
         m_claimed = 1;
         lock.unlock();
         m_wake.notify_all();
+        if (start) StartNext();
         run(context, 0);
         lock.lock();
         while (m_claimed < m_parts) {
@@ -97,13 +92,48 @@ public:
 private:
     static constexpr unsigned kMaxThreads = 64;
 
+    // Starts the next thread wanted, which starts the one after it; the
+    // last one wanted ends the starting. A thread that cannot be started
+    // leaves its parts to the others, and no more are started.
+    void StartNext() {
+        unsigned index;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_started >= m_wanted) {
+                m_starting = false;
+                return;
+            }
+            index = m_started++;
+        }
+        pthread_t handle;
+        try {
+            std::thread thread([this] { Work(); });
+            handle = thread.native_handle();
+            thread.detach();
+        } catch (const std::system_error&) {
+            return Unwanted();
+        } catch (const std::bad_alloc&) {
+            return Unwanted();
+        }
+        // Pinned here, as soon as it runs: a scheduler that packs threads
+        // could otherwise keep it on the busy CPU of its starter.
+        std::lock_guard lock(m_mutex);
+        m_workers[index] = {handle, -1, true};
+        Place(index);
+    }
+    void Unwanted() {
+        std::lock_guard lock(m_mutex);
+        m_wanted = --m_started;
+        m_starting = false;
+    }
+
     // Each pooled thread keeps to one CPU of those the caller may use, and
     // the caller's own CPU is left to the caller: a scheduler that packs
     // threads onto few CPUs (as some virtual machines' do) otherwise runs a
     // job's parts one after another on one CPU while the others idle. The
     // caller itself is never pinned, so that threads it starts elsewhere do
     // not inherit a narrowed set. A thread that cannot be pinned runs where
-    // the scheduler puts it.
+    // the scheduler puts it. Called by the caller of a job (lock held).
     void Spread() {
         cpu_set_t usable;
         CPU_ZERO(&usable);
@@ -111,36 +141,41 @@ private:
         if (!CPU_EQUAL(&usable, &m_spread)) {
             m_spread = usable;
             m_freeCpu = -1;
-            for (unsigned w = 0; w < m_threads; ++w) m_workers[w].cpu = -1;
+            for (unsigned w = 0; w < m_started; ++w) m_workers[w].cpu = -1;
         }
         const int here = ::sched_getcpu();
         if (here >= 0 && here < CPU_SETSIZE && CPU_ISSET(here, &usable) && here != m_freeCpu) {
-            for (unsigned w = 0; w < m_threads; ++w)
+            for (unsigned w = 0; w < m_started; ++w)
                 if (m_workers[w].cpu == here) m_workers[w].cpu = -1;
             m_freeCpu = here;
         }
-        const bool alone = CPU_COUNT(&usable) == 1;
-        for (unsigned w = 0; w < m_threads; ++w) {
-            if (m_workers[w].cpu >= 0) continue;
-            // The usable CPU that the fewest threads keep to, the caller's last.
-            int best = -1;
-            unsigned fewest = ~0u;
-            for (int c = 0; c < CPU_SETSIZE; ++c) {
-                if (!CPU_ISSET(c, &usable) || (c == m_freeCpu && !alone)) continue;
-                unsigned held = 0;
-                for (unsigned v = 0; v < m_threads; ++v) held += m_workers[v].cpu == c;
-                if (held < fewest) best = c, fewest = held;
-            }
-            if (best < 0) return;
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(best, &one);
-            ::pthread_setaffinity_np(m_workers[w].thread, sizeof one, &one);
-            m_workers[w].cpu = best;
+        for (unsigned w = 0; w < m_started; ++w) Place(w);
+    }
+
+    // Pins a started thread that keeps to no CPU yet to the usable CPU that
+    // the fewest threads keep to, the caller's last (lock held).
+    void Place(unsigned w) {
+        Worker& worker = m_workers[w];
+        if (!worker.known || worker.cpu >= 0 || CPU_COUNT(&m_spread) == 0) return;
+        const bool alone = CPU_COUNT(&m_spread) == 1;
+        int best = -1;
+        unsigned fewest = ~0u;
+        for (int c = 0; c < CPU_SETSIZE; ++c) {
+            if (!CPU_ISSET(c, &m_spread) || (c == m_freeCpu && !alone)) continue;
+            unsigned held = 0;
+            for (unsigned v = 0; v < m_started; ++v) held += m_workers[v].cpu == c;
+            if (held < fewest) best = c, fewest = held;
         }
+        if (best < 0) return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(best, &one);
+        ::pthread_setaffinity_np(worker.thread, sizeof one, &one);
+        worker.cpu = best;
     }
 
     void Work() {
+        StartNext();
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_wake.wait(lock, [&] { return m_run && m_claimed < m_parts; });
@@ -155,10 +190,13 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake, m_finished;
-    unsigned m_threads = 0;  // started, all waiting in Work
+    unsigned m_wanted = 0;     // threads asked for so far
+    unsigned m_started = 0;    // of those, the ones started (the first ones in m_workers)
+    bool m_starting = false;  // a thread is being started, and will start the next one
     struct Worker {
-        pthread_t thread;
-        int cpu;  // the one it keeps to, -1 before it is placed
+        pthread_t thread{};
+        int cpu = -1;          // the one it keeps to, -1 before it is placed
+        bool known = false;    // its handle is set
     };
     Worker m_workers[kMaxThreads];
     cpu_set_t m_spread{};  // the CPUs the threads were placed among

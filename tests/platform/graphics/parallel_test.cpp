@@ -4,6 +4,7 @@
 #include "platform/graphics/Parallel.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -77,6 +79,57 @@ TEST(ParallelTest, AForkedChildRunsJobsOfItsOwn) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The process's address space in bytes, from /proc (0 when unknown).
+std::size_t AddressSpace() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    std::size_t kib = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmSize: %zu kB", &kib) == 1) break;
+    std::fclose(status);
+    return kib * 1024;
+}
+
+// Threads are started while the first jobs run, each by the one before.
+// When none can be started (no room for its stack), the caller runs every
+// part itself, and a later job gets its threads once they can be had. In a
+// child, whose pool starts empty.
+TEST(ParallelTest, ThreadsThatCannotBeStartedLeaveTheirPartsToTheCaller) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_AS, &limit) != 0 || AddressSpace() == 0) ::_exit(1);
+        const rlimit narrow{AddressSpace() + (std::size_t(4) << 20), limit.rlim_max};
+        if (::setrlimit(RLIMIT_AS, &narrow) != 0) ::_exit(1);
+        std::atomic<int> elsewhere{0};
+        const std::thread::id caller = std::this_thread::get_id();
+        RunParts(6, [&](unsigned) {
+            if (std::this_thread::get_id() != caller) elsewhere.fetch_add(1);
+        });
+        if (elsewhere.load() != 0) ::_exit(2);
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(1);
+        std::mutex lock;
+        std::condition_variable met;
+        unsigned arrived = 0;
+        bool together = true;
+        RunParts(6, [&](unsigned) {
+            std::unique_lock<std::mutex> held(lock);
+            ++arrived;
+            met.notify_all();
+            if (!met.wait_for(held, std::chrono::seconds(5), [&] { return arrived == 6; })) together = false;
+        });
+        ::_exit(together ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 1: the limit could not be set; 2: a part ran on a thread that had no
+    // room; 3: the threads of the later job never all ran at once.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The CPUs a thread may run on, lowest first.
