@@ -16,4 +16,17 @@ inline bool HasAvx2() {
 #endif
 }
 
+// Whether the AVX-512 byte paths (masked loads and stores of bytes) may run.
+inline bool HasAvx512Bytes() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
 }  // namespace gdi

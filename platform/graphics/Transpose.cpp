@@ -107,6 +107,32 @@ __attribute__((target("avx2"))) void TransposeInTileAvx2(const std::uint8_t* in,
         }
 }
 
+// A whole matrix of at most 16 bytes, rows contiguous on both sides (a
+// whole tiny entry): one byte shuffle. The masked load and store touch
+// only the matrix's own bytes, so nothing past it needs to be readable.
+// A library of many tiny entries spent a tenth of its load and save in
+// the byte loop below.
+struct SmallShuffles {
+    alignas(16) std::uint8_t order[17][17][16];  // [rows][cols]: the source byte of each destination byte
+};
+constexpr SmallShuffles MakeSmallShuffles() {
+    SmallShuffles s{};
+    for (std::size_t rows = 1; rows <= 16; ++rows)
+        for (std::size_t cols = 1; rows * cols <= 16; ++cols)
+            for (std::size_t k = 0; k < 16; ++k)
+                s.order[rows][cols][k] = k < rows * cols ? std::uint8_t(k % rows * cols + k / rows) : 0x80;
+    return s;
+}
+constexpr SmallShuffles kSmallShuffles = MakeSmallShuffles();
+
+__attribute__((target("avx512bw,avx512vl"))) void TransposeSmallAvx512(const std::uint8_t* src, std::uint8_t* dst,
+                                                                       std::size_t rows, std::size_t cols) {
+    const __mmask16 bytes = __mmask16((1u << (rows * cols)) - 1);
+    const __m128i in = _mm_maskz_loadu_epi8(bytes, src);
+    const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kSmallShuffles.order[rows][cols]));
+    _mm_mask_storeu_epi8(dst, bytes, _mm_shuffle_epi8(in, order));
+}
+
 #endif
 
 void TransposeWholeTile(const std::uint8_t* in, std::uint8_t* out) {
@@ -149,6 +175,10 @@ void TransposeBytes(const std::uint8_t* src, std::size_t srcStride, std::uint8_t
                 dst[j * dstStride + i] = map ? map[v] : v;
             }
     };
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (!map && rows * cols <= 16 && srcStride == cols && dstStride == rows && rows > 0 && cols > 0 && HasAvx512Bytes())
+        return TransposeSmallAvx512(src, dst, rows, cols);
+#endif
     if (rows < kBlock && cols < kBlock) {
         // A matrix smaller than a block (a whole small entry): nothing to set up, and the map tested once.
         for (std::size_t i = 0; i < rows; ++i) {
