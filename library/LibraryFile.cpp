@@ -508,10 +508,18 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
         for (std::size_t n = 0; n < count; ++n) {
             // Named only for a message: most entries need no name.
             auto entry = [&] { return CString("entry " + std::to_string(n) + " of " + std::to_string(count)); };
-            char tag[kTagLength + 1];
-            ar.ReadString(tag, kTagLength);
             BYTE sizes[4];  // height, then width
-            if (ar.Read(sizes, 4) != 4) ThrowBadFile(ar, "the file ends inside the header of " + entry());
+            // The header read where the archive has it, unless its tag holds
+            // a line end: the tag is read as text, which ends there.
+            const BYTE* header = ar.Peek(kTagLength + 4);
+            if (header && !std::memchr(header, '\n', kTagLength) && !std::memchr(header, '\r', kTagLength)) {
+                std::memcpy(sizes, header + kTagLength, 4);
+                ar.Take(kTagLength + 4);
+            } else {
+                char tag[kTagLength + 1];
+                ar.ReadString(tag, kTagLength);
+                if (ar.Read(sizes, 4) != 4) ThrowBadFile(ar, "the file ends inside the header of " + entry());
+            }
             const std::size_t height = std::size_t(sizes[0] | (sizes[1] << 8));
             const std::size_t width = std::size_t(sizes[2] | (sizes[3] << 8));
             if (wanted && !wanted(int(width), int(height))) break;  // the rest of the file is left unread
@@ -537,10 +545,12 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
             group.bytes += size;
             auto endsInside = [&] { ThrowBadFile(ar, "the file ends inside the pixels of " + entry()); };
             if (size <= kInlineBytes) {
-                // A small entry goes at once: a piece of its own would cost more than the work.
-                BYTE columns[kInlineBytes];
-                if (ar.Read(columns, UINT(size)) != size) endsInside();
+                // A small entry goes at once, from where the archive has it: a
+                // piece of its own would cost more than the work.
+                const BYTE* columns = ar.Peek(UINT(size));
+                if (!columns) endsInside();
                 gdi::TransposeBytes(columns, height, rows, width, width, height, map);
+                ar.Take(UINT(size));
                 continue;
             }
             // Runs of whole columns, each as much as the staging buffer still has room for.

@@ -57,6 +57,22 @@ UINT CArchive::Read(void* buffer, UINT count) {
     return done;
 }
 
+const BYTE* CArchive::Peek(UINT count) {
+    if (IsStoring()) AfxThrowArchiveException(CArchiveException::writeOnly, m_file->GetFilePath());
+    if (m_fill - m_pos >= count) return m_buffer.data() + m_pos;
+    if (count > kMaxPeek) return nullptr;
+    // What is left moves to the front, and the buffer is filled up behind it.
+    const std::size_t kept = m_fill - m_pos;
+    std::memmove(m_buffer.data(), m_buffer.data() + m_pos, kept);
+    m_pos = 0;
+    m_fill = kept;
+    const UINT n = m_file->Read(m_buffer.data() + kept, UINT(std::max(m_refill, std::size_t(count)) - kept));
+    Consumed(n);
+    m_fill += n;
+    m_refill = kBufferSize;
+    return m_fill >= count ? m_buffer.data() : nullptr;
+}
+
 void CArchive::Write(const void* buffer, UINT count) {
     if (IsLoading()) AfxThrowArchiveException(CArchiveException::readOnly, m_file->GetFilePath());
     const auto* in = static_cast<const BYTE*>(buffer);

@@ -20,6 +20,14 @@ public:
     // Fills the buffer in order and answers the count read: fewer at the end
     // of the file, with no error and the rest of the buffer left as it was.
     UINT Read(void* buffer, UINT count);
+    // The next count bytes (at most kMaxPeek) where the archive buffers
+    // them, without taking them in: for readers of many small records, no
+    // copy and no call per field. Null when the file ends before them (they
+    // stay for Read). Valid until the next call on the archive.
+    static constexpr UINT kMaxPeek = 4096;
+    const BYTE* Peek(UINT count);
+    // Takes in count bytes that a Peek has just answered.
+    void Take(UINT count) { m_pos += count; }
     // Appends the bytes in order.
     void Write(const void* buffer, UINT count);
     // Reads until maxChars characters have been read; a line feed ends early

@@ -98,16 +98,34 @@ bool readDib(HDC dc, const BITMAPINFOHEADER& header, const DcObject*& d, DibShap
     return true;
 }
 
-// The new bitmap's handle (null when none can be had), and where it now lives in *placed, when asked.
-HBITMAP addBitmap(BitmapObject&& bitmap, BitmapObject** placed = nullptr) {
+// The new bitmap's handle, null when none can be had.
+HBITMAP addBitmap(BitmapObject&& bitmap) {
     try {
-        Object* object = nullptr;
-        const HBITMAP made(add(Object{ObjectKind::Bitmap, false, std::move(bitmap)}, &object));
-        if (placed && made) *placed = &std::get<BitmapObject>(object->data);
-        return made;
+        return HBITMAP(add(Object{ObjectKind::Bitmap, false, std::move(bitmap)}));
     } catch (const std::bad_alloc&) {
         return HBITMAP();
     }
+}
+
+// An 8-bit bitmap made where it then lives, its pixels not cleared: a load
+// makes many thousands, and moving each one into its slot cost as much as
+// making it. Null when none can be had.
+HBITMAP makeBitmapInPlace(int width, int height, PageBlock* block, BitmapObject** placed) {
+    Object* object = nullptr;
+    HBITMAP made;
+    try {
+        made = HBITMAP(add(Object{}, &object));
+    } catch (const std::bad_alloc&) {
+        return HBITMAP();
+    }
+    if (!made) return made;
+    BitmapObject& b = std::get<BitmapObject>(object->data);
+    if (!makeBitmap(width, height, 8, b, false, block)) {
+        remove(made.id);
+        return HBITMAP();
+    }
+    *placed = &b;
+    return made;
 }
 
 // Copies rows of another stride (at least the storage's) into a new bitmap's storage.
@@ -442,10 +460,8 @@ BYTE* FilledBitmaps::Add(int width, int height) {
     try {
         std::vector<std::uint32_t>& made = m_state->made;
         if (made.size() == made.capacity()) made.reserve(std::max<std::size_t>(64, 2 * made.size()));  // so that push_back cannot fail
-        BitmapObject b;
-        if (!makeBitmap(width, height, 8, b, false, m_state->block)) return nullptr;
         BitmapObject* placed = nullptr;
-        const HBITMAP bitmap = addBitmap(std::move(b), &placed);
+        const HBITMAP bitmap = makeBitmapInPlace(width, height, m_state->block, &placed);
         if (!bitmap) return nullptr;
         made.push_back(bitmap.id);
         return placed->bits.data();

@@ -259,6 +259,21 @@ TEST_F(LibraryFileTest, MagicAndTagsAreNotCompared) {
     EXPECT_EQ(zebtest::SaveToBytes(doc), good);
 }
 
+// A tag is read as text: a line feed ends it, a carriage return ends it with
+// the byte after, and the sizes follow there. Such files load as they always have.
+TEST_F(LibraryFileTest, ATagEndsAtALineEnd) {
+    const Bytes file = FileBuilder()
+                           .Header().Word(3)
+                           .Text("zeb\n").Raw({0x01, 0x00, 0x02, 0x00}).Raw({7, 8})
+                           .Text("zebLi\rX").Raw({0x02, 0x00, 0x01, 0x00}).Raw({5, 6})
+                           .Entry(2, 2, {1, 2, 3, 4}).bytes;
+    zebtest::LoadFromBytes(doc, file);
+    ASSERT_EQ(doc.m_bitmaps.GetSize(), 3);
+    EXPECT_EQ(zebtest::PixelsOf(doc.m_bitmaps[0]->GetSafeHandle()), (Bytes{7, 8}));
+    EXPECT_EQ(zebtest::PixelsOf(doc.m_bitmaps[1]->GetSafeHandle()), (Bytes{5, 6}));
+    EXPECT_EQ(zebtest::PixelsOf(doc.m_bitmaps[2]->GetSafeHandle()), (Bytes{1, 3, 2, 4}));
+}
+
 // The pixels of a monochrome or true-colour entry are written as the nearest
 // colours of the palette written with them.
 TEST_F(LibraryFileTest, EntriesOfOtherDepthsAreWrittenAsNearestPaletteColours) {

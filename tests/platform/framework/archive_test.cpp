@@ -198,11 +198,49 @@ TEST(Archive, SkipsBetweenSmallReadsKeepTheirPlaces) {
     EXPECT_EQ(ar.GetRemaining(), bytes.size() - at);
 }
 
+// Records of every size read in place, mixed with reads, skips and the
+// remaining count: the bytes are the file's in order wherever a record
+// crosses a filling of the buffer, and a record the file cannot finish
+// leaves its bytes for Read.
+TEST(Archive, PeekedRecordsAreTheFilesBytesInOrder) {
+    std::vector<BYTE> bytes(300000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = BYTE(i * 7 + i / 251);
+    CMemFile file(bytes);
+    CArchive ar(&file, CArchive::load);
+    std::size_t at = 0;
+    for (UINT k = 0; at + 2 * CArchive::kMaxPeek < bytes.size(); ++k) {
+        const UINT size = 1 + (k * 977) % CArchive::kMaxPeek;
+        const BYTE* record = ar.Peek(size);
+        ASSERT_NE(record, nullptr) << "at " << at;
+        ASSERT_TRUE(std::equal(record, record + size, bytes.begin() + std::ptrdiff_t(at))) << "at " << at;
+        ar.Take(size);
+        at += size;
+        if (k % 7 == 3) {
+            BYTE two[2];
+            ASSERT_EQ(ar.Read(two, 2), 2u);
+            EXPECT_EQ(two[1], bytes[at + 1]);
+            at += 2;
+        }
+        if (k % 11 == 5) {
+            EXPECT_EQ(ar.Skip(20000), at);
+            at += 20000;
+        }
+        ASSERT_EQ(ar.GetRemaining(), bytes.size() - at);
+    }
+    const std::size_t left = bytes.size() - at;
+    EXPECT_EQ(ar.Peek(UINT(left + 1)), nullptr);
+    std::vector<BYTE> rest(left + 1);
+    ASSERT_EQ(ar.Read(rest.data(), UINT(rest.size())), left);
+    EXPECT_TRUE(std::equal(rest.begin(), rest.begin() + std::ptrdiff_t(left), bytes.begin() + std::ptrdiff_t(at)));
+    EXPECT_EQ(ar.Peek(1), nullptr);
+}
+
 TEST(Archive, WrongDirectionIsAnArchiveError) {
     CMemFile file;
     CArchive store(&file, CArchive::store);
     char c;
     EXPECT_THROW(store.Read(&c, 1), CArchiveException);
+    EXPECT_THROW(store.Peek(1), CArchiveException);
     CArchive load(&file, CArchive::load);
     EXPECT_THROW(load.Write("x", 1), CArchiveException);
 }
