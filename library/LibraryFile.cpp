@@ -338,13 +338,18 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
     // it busy with the making alone. A second thread then makes their
     // CBitmap objects ahead, and faults in the pages of their room in the
     // object table, which this thread would otherwise fault in one at a time.
+    // With a third CPU the room has a thread of its own: one thread doing
+    // both fell behind this one, which then met it faulting the same pages.
     std::optional<BitmapShells> shells;
     std::optional<gdi::BitmapRoom> tableRoom;
-    if (smallEntries && possible >= kShellsFrom && gdi::UsableCpus() > 1) {
+    const unsigned cpus = gdi::UsableCpus();
+    if (smallEntries && possible >= kShellsFrom && cpus > 1) {
         shells.emplace(possible);
         tableRoom.emplace(possible);
     }
-    const unsigned parts = smallEntries ? (shells ? 2 : 1) : gdi::WorkerCount(bytesToRead);
+    const bool roomApart = shells && cpus > 2;
+    std::atomic<bool> loadEnded{false};
+    const unsigned parts = smallEntries ? (shells ? (roomApart ? 3 : 2) : 1) : gdi::WorkerCount(bytesToRead);
     std::unique_ptr<BYTE[]> staging[kStagingBuffers];
     std::size_t stagingBusy[kStagingBuffers] = {};  // jobs not yet done, guarded by lock
     std::mutex lock;
@@ -598,7 +603,15 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
 
     std::exception_ptr failure;
     gdi::RunParts(parts, [&](unsigned part) {
-        if (part > 0 && shells) return shells->Make([&](std::size_t first, std::size_t n) { tableRoom->FaultIn(first, n); });
+        if (part == 2 && roomApart) {
+            for (std::size_t first = 0; first < possible && !loadEnded.load(std::memory_order_relaxed); first += kEntriesMadeAtOnce)
+                tableRoom->FaultIn(first, std::min(kEntriesMadeAtOnce, possible - first));
+            return;
+        }
+        if (part > 0 && shells)
+            return shells->Make([&](std::size_t first, std::size_t n) {
+                if (!roomApart) tableRoom->FaultIn(first, n);
+            });
         if (part > 0) return worker();
         try {
             readAll();
@@ -611,6 +624,7 @@ void ReadLibrary(CZEBkitDoc& doc, CArchive& ar, const EntryFilter& wanted) {
         }
         work.notify_all();
         if (shells) shells->Stop();
+        loadEnded = true;
     });
     if (failure) std::rethrow_exception(failure);
 }

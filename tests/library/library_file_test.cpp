@@ -1,5 +1,7 @@
 // The library file through an archive in memory: byte layouts, round trips,
 // colour components, entries of other depths and the transposition.
+#include <sched.h>
+
 #include <algorithm>
 #include <numeric>
 
@@ -185,8 +187,33 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapesCase{"EveryWayByTurns", EveryWayByTurns()}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The CPUs this thread may use are narrowed to the first `count` of them
+// while it lives.
+class FewerCpus {
+public:
+    explicit FewerCpus(std::size_t count) {
+        CPU_ZERO(&m_all);
+        m_ok = ::sched_getaffinity(0, sizeof m_all, &m_all) == 0;
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int c = 0; c < CPU_SETSIZE && count > 0; ++c)
+            if (CPU_ISSET(c, &m_all)) CPU_SET(c, &some), --count;
+        m_ok = m_ok && count == 0 && ::sched_setaffinity(0, sizeof some, &some) == 0;
+    }
+    ~FewerCpus() { ::sched_setaffinity(0, sizeof m_all, &m_all); }
+    FewerCpus(const FewerCpus&) = delete;
+    FewerCpus& operator=(const FewerCpus&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    cpu_set_t m_all;
+    bool m_ok = false;
+};
+
 // A load after another was closed takes the freed room first and fresh room
-// after it; both come out right.
+// after it; both come out right however many CPUs the load may use: on one
+// it makes everything itself, on two a second thread makes the objects and
+// their room ahead, from three on a third one makes the room.
 TEST_F(LibraryFileTest, ManyTinyEntriesLoadIntoFreedRoomAndFreshRoom) {
     auto fileOf = [](unsigned count, unsigned seed) {
         FileBuilder builder;
@@ -196,12 +223,17 @@ TEST_F(LibraryFileTest, ManyTinyEntriesLoadIntoFreedRoomAndFreshRoom) {
         return builder.bytes;
     };
     const Bytes first = fileOf(12000, 1), second = fileOf(30000, 7);
-    zebtest::LoadFromBytes(doc, first);
-    ASSERT_EQ(doc.m_bitmaps.GetSize(), 12000);
-    doc.DeleteContents();
-    zebtest::LoadFromBytes(doc, second);
-    ASSERT_EQ(doc.m_bitmaps.GetSize(), 30000);
-    EXPECT_EQ(zebtest::SaveToBytes(doc), second);
+    for (std::size_t cpus : {1, 2, 3}) {
+        const FewerCpus narrowed(cpus);
+        if (!narrowed.ok()) continue;  // a machine with fewer
+        zebtest::LoadFromBytes(doc, first);
+        ASSERT_EQ(doc.m_bitmaps.GetSize(), 12000) << cpus << " CPUs";
+        doc.DeleteContents();
+        zebtest::LoadFromBytes(doc, second);
+        ASSERT_EQ(doc.m_bitmaps.GetSize(), 30000) << cpus << " CPUs";
+        EXPECT_EQ(zebtest::SaveToBytes(doc), second) << cpus << " CPUs";
+        doc.DeleteContents();
+    }
 }
 
 TEST_F(LibraryFileTest, SavedEntriesLoadBackInOrderWithTheirPixels) {
