@@ -29,10 +29,17 @@ RUNS = 7
 # times what it costs a moment later on virtual machines that hand freed
 # memory back to their host; the timed runs then measure the programs.
 WARMUP = 3
+# Every run starts this long after the one before. Some virtual machines
+# make the memory a process freed ready again in the background: a plain
+# program touching 64 MiB on 14 threads took a median 6 ms (up to 18) when
+# started right after the one before, and 0.9 ms 50 ms after it. Runs
+# back to back would measure that, not the commands.
+PAUSE = 0.05
 
 
 def run_once(command, cpus):
     """Wall seconds and the largest resident size in bytes of one process."""
+    time.sleep(PAUSE)
     start = time.perf_counter()
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                preexec_fn=(lambda: os.sched_setaffinity(0, cpus)) if cpus else None)
