@@ -108,8 +108,7 @@ HBITMAP addBitmap(BitmapObject&& bitmap) {
 }
 
 // An 8-bit bitmap made where it then lives, its pixels not cleared: a load
-// makes many thousands, and moving each one into its slot cost as much as
-// making it. Null when none can be had.
+// makes many thousands, and none is moved into its slot. Null when none can be had.
 HBITMAP makeBitmapInPlace(int width, int height, PageBlock* block, BitmapObject** placed) {
     Object* object = nullptr;
     HBITMAP made;

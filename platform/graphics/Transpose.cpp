@@ -110,8 +110,8 @@ __attribute__((target("avx2"))) void TransposeInTileAvx2(const std::uint8_t* in,
 // A whole matrix of at most 16 bytes, rows contiguous on both sides (a
 // whole tiny entry): one byte shuffle. The masked load and store touch
 // only the matrix's own bytes, so nothing past it needs to be readable.
-// A library of many tiny entries spent a tenth of its load and save in
-// the byte loop below.
+// A library of many tiny entries spent nearly a tenth of its load and
+// save in the byte loop below.
 struct SmallShuffles {
     alignas(16) std::uint8_t order[17][17][16];  // [rows][cols]: the source byte of each destination byte
 };

@@ -179,11 +179,17 @@ INSTANTIATE_TEST_SUITE_P(
                       SkipCase{"ToTheEnd", 299990, 10, 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Bytes that differ from their neighbours and from those a buffer away.
+std::vector<BYTE> Numbered(std::size_t count) {
+    std::vector<BYTE> bytes(count);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = BYTE(i * 7 + i / 253);
+    return bytes;
+}
+
 // Skips one after the other, each followed by a small read, as a reader
 // passing over large entries does.
 TEST(Archive, SkipsBetweenSmallReadsKeepTheirPlaces) {
-    std::vector<BYTE> bytes(200000);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = BYTE(i * 7 + i / 253);
+    const std::vector<BYTE> bytes = Numbered(200000);
     CMemFile file(bytes);
     CArchive ar(&file, CArchive::load);
     std::size_t at = 0;
@@ -203,8 +209,7 @@ TEST(Archive, SkipsBetweenSmallReadsKeepTheirPlaces) {
 // crosses a filling of the buffer, and a record the file cannot finish
 // leaves its bytes for Read.
 TEST(Archive, PeekedRecordsAreTheFilesBytesInOrder) {
-    std::vector<BYTE> bytes(300000);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = BYTE(i * 7 + i / 251);
+    const std::vector<BYTE> bytes = Numbered(300000);
     CMemFile file(bytes);
     CArchive ar(&file, CArchive::load);
     std::size_t at = 0;
