@@ -1,7 +1,8 @@
 // What the processor the program runs on can do, asked once.
 #pragma once
 
-#if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// The C library's header is C as GCC reads it: Clang's C++ has no _Bool.
+#if defined(__x86_64__) && defined(__GLIBC__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #endif
 
